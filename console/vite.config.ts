@@ -1,0 +1,23 @@
+import { defineConfig } from 'vite';
+import solid from 'vite-plugin-solid';
+import { fileURLToPath } from 'node:url';
+
+const consoleRoot = fileURLToPath(new URL('.', import.meta.url));
+
+export default defineConfig({
+  root: consoleRoot,
+  base: './',
+  plugins: [solid()],
+  build: {
+    // The host embeds whatever lands here; CMake points it into the build tree.
+    outDir: process.env.VP_DIST_DIR ?? fileURLToPath(new URL('../build/dist', import.meta.url)),
+    emptyOutDir: true,
+    target: 'es2021',
+    modulePreload: false,
+    assetsInlineLimit: 0,
+  },
+  test: {
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    environment: 'jsdom',
+  },
+});

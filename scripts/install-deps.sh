@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package and npm module the build and the tests need.
+# Idempotent: packages already present are skipped, npm ci runs only when the lock changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-httpserver-dev
+  libqt6websockets6-dev libgl-dev
+  libx11-dev libxi-dev libxtst-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libbrotli-dev libsodium-dev
+  clang lld libclang-rt-14-dev
+  emscripten
+  xvfb xdotool xauth x11-utils
+  minisign
+  chromium
+  nodejs
+  fonts-dejavu-core
+  librsvg2-bin
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file is newer than what was installed.
+if [ -f package-lock.json ]; then
+  stamp=node_modules/.install-stamp
+  if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ]; then
+    npm ci --no-audit --no-fund
+    touch "$stamp"
+  fi
+fi
