@@ -14,9 +14,16 @@ struct EmbeddedAsset {
   std::size_t plain_size;
 };
 
+// Hashes of the inline scripts of one page, for its security policy.
+struct PageInlineHashes {
+  std::string_view key;
+  std::span<const std::string_view> hashes;
+};
+
 struct EmbeddedAssetTable {
-  std::span<const EmbeddedAsset> assets;          // sorted by key
+  std::span<const EmbeddedAsset> assets;            // sorted by key
   std::span<const std::string_view> script_hashes;  // "'sha256-...'" per .js asset, by key
+  std::span<const PageInlineHashes> page_inline_hashes;  // one entry per .html asset
 };
 
 // The table generated from the console build of this program.
