@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "run.h"
 
-int main() {
-  std::puts("vellicor-panel: host not built yet");
-  return 0;
-}
+int main() { return vp::host_main(); }

@@ -1,0 +1,43 @@
+#include "commands/command_args.h"
+#include "commands/command_table.h"
+#include "settings/app_settings.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char* const kNames[] = {"get_settings",       "update_settings",  "show_txlog_popout",
+                              "hide_txlog_popout",  "get_setting",      "plugin:event|listen",
+                              "get_available_mouse_buttons"};
+
+void MatchCommandNames(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const char* name : kNames) benchmark::DoNotOptimize(vp::commands::match_command(name));
+  }
+  state.SetItemsProcessed(state.iterations() * std::size(kNames));
+}
+BENCHMARK(MatchCommandNames);
+
+const std::string kUpdateArgs =
+    R"({"newSettings":{"endpoint":"http://203.0.113.5:30120","ptt_key":"F5",)"
+    R"("has_configured_endpoint":true,"ptt_type":"mouse","ptt_mouse_button":4,"theme":"dark"}})";
+
+void ReadUpdateSettingsArgs(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto args = vp::commands::read_command_args(kUpdateArgs);
+    benchmark::DoNotOptimize(
+        vp::settings::deserialize_app_settings(args.events, args.value_at.at("newSettings")));
+  }
+  state.SetBytesProcessed(state.iterations() * kUpdateArgs.size());
+}
+BENCHMARK(ReadUpdateSettingsArgs);
+
+void SerializeSettings(benchmark::State& state) {
+  const auto settings = vp::settings::default_app_settings();
+  for (auto _ : state) benchmark::DoNotOptimize(vp::settings::serialize_app_settings(settings));
+}
+BENCHMARK(SerializeSettings);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,409 @@
+#include "app/application.h"
+
+#include "app/asset_server.h"
+#include "app/bridge_script.h"
+#include "app/data_folder.h"
+#include "app/host_bridge.h"
+#include "app/web_window.h"
+#include "commands/command_table.h"
+#include "settings/host_log.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <sstream>
+
+namespace vp::app {
+
+constexpr const char* kExitedText = "the application has exited";
+
+// The thread-safe face of the application: work for the main thread is
+// posted there; once the application is gone every call fails with a text.
+class AppHandleImpl : public AppHandle,
+                      public EventSink,
+                      public std::enable_shared_from_this<AppHandleImpl> {
+ public:
+  explicit AppHandleImpl(Application* app) : app_(app) {}
+
+  void detach() {
+    std::lock_guard lock(mutex_);
+    app_ = nullptr;
+  }
+
+  bool post(std::function<void(Application&)> fn) {
+    std::lock_guard lock(mutex_);
+    if (!app_) return false;
+    Application* app = app_;
+    QMetaObject::invokeMethod(app, [app, fn = std::move(fn)] { fn(*app); }, Qt::QueuedConnection);
+    return true;
+  }
+
+  // Runs fn on the main thread and waits for it; a text when it never ran.
+  template <typename R>
+  std::variant<R, std::string> call_on_main(std::function<R(Application&)> fn) {
+    Application* on_this_thread = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!app_) return std::string(kExitedText);
+      if (QThread::currentThread() == app_->thread()) on_this_thread = app_;
+    }
+    if (on_this_thread) return fn(*on_this_thread);
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    // If the event is dropped at shutdown the promise dies with it and get() throws.
+    if (!post([promise, fn = std::move(fn)](Application& app) { promise->set_value(fn(app)); })) {
+      return std::string(kExitedText);
+    }
+    promise.reset();
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      return std::string(kExitedText);
+    }
+  }
+
+  std::shared_ptr<EventSink> event_sink() override { return shared_from_this(); }
+
+  std::optional<std::string> emit_to_all(const std::string& event,
+                                         const nlohmann::json& payload) override {
+    std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!post([event, text = std::move(text)](Application& app) { app.broadcast(event, text); })) {
+      return std::string(kExitedText);
+    }
+    return std::nullopt;
+  }
+
+  bool window_exists(const std::string& label) override {
+    auto result = call_on_main<bool>([label](Application& app) { return app.window(label) != nullptr; });
+    return std::holds_alternative<bool>(result) && std::get<bool>(result);
+  }
+
+  std::optional<std::string> create_window(const WindowSpec& spec) override {
+    return window_op([spec](Application& app) { return app.create_window(spec); });
+  }
+
+  std::optional<std::string> focus_window(const std::string& label) override {
+    return window_op([label](Application& app) -> std::optional<std::string> {
+      WebWindow* window = app.window(label);
+      if (!window) return "window not found: " + label;
+      window->show();
+      window->raise();
+      window->activateWindow();
+      return std::nullopt;
+    });
+  }
+
+  std::optional<std::string> request_window_close(const std::string& label) override {
+    return window_op([label](Application& app) -> std::optional<std::string> {
+      WebWindow* window = app.window(label);
+      if (!window) return "window not found: " + label;
+      // Queued, like a click on the close button: the caller does not wait for it.
+      QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+      return std::nullopt;
+    });
+  }
+
+ private:
+  using Op = std::optional<std::string>;
+  Op window_op(std::function<Op(Application&)> fn) {
+    auto result = call_on_main<Op>(std::move(fn));
+    if (auto* failed = std::get_if<std::string>(&result)) return *failed;
+    return std::get<Op>(result);
+  }
+
+  std::mutex mutex_;
+  Application* app_;
+};
+
+namespace {
+
+// Answers one page call exactly once, on the main thread, if the page is still there.
+class BridgeReply : public commands::CommandReply {
+ public:
+  BridgeReply(std::shared_ptr<AppHandleImpl> handle, QPointer<HostBridge> bridge, int call_id)
+      : handle_(std::move(handle)), bridge_(std::move(bridge)), call_id_(call_id) {}
+
+  void resolve(nlohmann::ordered_json result) override {
+    send(true, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+  void reject(std::string error_text) override {
+    send(false, nlohmann::json(error_text).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace));
+  }
+
+ private:
+  void send(bool ok, std::string text) {
+    if (answered_.exchange(true)) return;
+    handle_->post([bridge = bridge_, id = call_id_, ok, text = std::move(text)](Application&) {
+      if (bridge) bridge->answer(id, ok, text);
+    });
+  }
+
+  std::shared_ptr<AppHandleImpl> handle_;
+  QPointer<HostBridge> bridge_;
+  int call_id_;
+  std::atomic<bool> answered_{false};
+};
+
+std::vector<std::string> split_blanks(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+[[noreturn]] void fail_start_up(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Failed to setup app: %s\n", text.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+std::optional<std::string> default_permission_check(const PageCall& call) {
+  const bool own_page = call.page_origin == call.local_origin;
+  if (own_page && (call.command == "plugin:event|listen" || call.command == "plugin:event|unlisten")) {
+    return std::nullopt;
+  }
+  return "Command " + call.command + " not allowed by ACL";
+}
+
+// ---- builder
+
+ApplicationBuilder& ApplicationBuilder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+ApplicationBuilder& ApplicationBuilder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = std::move(handler);
+  return *this;
+}
+ApplicationBuilder& ApplicationBuilder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+ApplicationBuilder& ApplicationBuilder::permission_check(PermissionCheck check) {
+  permission_check_ = std::move(check);
+  return *this;
+}
+
+std::string ApplicationBuilder::run(GeneratedContext context) {
+  // The web engine reads its switches from the program's arguments.
+  static std::vector<std::string> arguments;
+  static std::vector<char*> argv;
+  static int argc = 0;
+  arguments = {"vellicor-panel"};
+  for (auto& word : split_blanks(context.browser_args)) arguments.push_back(word);
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+
+  // The X11 window class is the application name.
+  QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  int status = 0;
+  {
+    QApplication qt_app(argc, argv.data());
+    auto app = std::make_unique<Application>(std::move(*this), std::move(context));
+    if (auto error = app->start()) return *error;
+    QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
+    status = QApplication::exec();
+    app->shutdown();
+    app.reset();
+  }
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+// ---- application
+
+Application::Application(ApplicationBuilder&& builder, GeneratedContext context)
+    : plugins_(std::move(builder.plugins_)),
+      state_(std::move(builder.state_)),
+      invoke_handler_(std::move(builder.invoke_handler_)),
+      setup_(std::move(builder.setup_)),
+      permission_check_(std::move(builder.permission_check_)),
+      context_(std::move(context)),
+      handle_(std::make_shared<AppHandleImpl>(this)) {}
+
+Application::~Application() { handle_->detach(); }
+
+void Application::add_plugin_command(const std::string& key, PluginCommand command) {
+  plugin_commands_[key] = std::move(command);
+}
+
+std::shared_ptr<AppHandle> Application::handle() const { return handle_; }
+
+void Application::spawn(std::function<void()> task) const {
+  QThreadPool::globalInstance()->start(std::move(task));
+}
+
+std::string Application::local_origin() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+QUrl Application::page_url(const std::string& page) const {
+  return QUrl(QString::fromStdString(local_origin() + "/" + page));
+}
+
+std::optional<std::string> Application::start() {
+  for (auto& plugin : plugins_) plugin->attach(*this);
+
+  server_ = new AssetServer(this);
+  port_ = server_->listen_on_loopback(context_.preferred_port);
+  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
+  if (port_ != context_.preferred_port) {
+    log_line("Port " + std::to_string(context_.preferred_port) +
+             " is in use; serving the console at " + local_origin());
+  }
+  const config::EmbeddedAssetTable assets = context_.assets;
+  const std::string expected_host = "127.0.0.1:" + std::to_string(port_);
+  server_->set_responder([assets, expected_host](const AssetRequest& request) {
+    return answer_asset_request(assets, expected_host, request);
+  });
+
+  if (const auto folder = app_data_folder(context_.app_identifier)) {
+    profile_ = new QWebEngineProfile(QString::fromStdString(context_.window_class), this);
+    profile_->setPersistentStoragePath(QString::fromStdString((*folder / "webview").string()));
+    profile_->setCachePath(QString::fromStdString((*folder / "webview-cache").string()));
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  } else {
+    log_line("No application data folder (set HOME or XDG_DATA_HOME); web storage is not kept");
+    profile_ = new QWebEngineProfile(this);
+  }
+
+  std::string script_text = bridge_page_script();
+  for (const auto& plugin : plugins_) {
+    const std::string extra = plugin->page_script();
+    if (!extra.empty()) script_text += "\n;" + extra;
+  }
+  QWebEngineScript script;
+  script.setName("vellicor-bridge");
+  script.setSourceCode(QString::fromStdString(script_text));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  profile_->scripts()->insert(script);
+  return std::nullopt;
+}
+
+void Application::on_event_loop_started() {
+  for (const WindowSpec& spec : context_.windows) {
+    if (auto error = create_window(spec)) fail_start_up(*error);
+  }
+  if (setup_) {
+    if (auto error = setup_(*this)) fail_start_up(*error);
+  }
+}
+
+void Application::shutdown() {
+  handle_->detach();
+  // Let running commands finish; their answers and window work are dropped.
+  QElapsedTimer waited;
+  waited.start();
+  while (!QThreadPool::globalInstance()->waitForDone(20) && waited.elapsed() < 3000) {
+    QCoreApplication::processEvents();
+  }
+  for (auto& plugin : plugins_) plugin->on_exit(*this);
+  std::vector<QPointer<WebWindow>> open;
+  for (auto& [label, window] : windows_) open.emplace_back(window);
+  for (auto& window : open) {
+    if (window) window->disconnect(this);
+  }
+  windows_.clear();
+  // Owned windows go with their owner, so some of these are gone already.
+  for (auto& window : open) delete window.data();
+  delete server_;
+  server_ = nullptr;
+}
+
+WebWindow* Application::window(const std::string& label) const {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> Application::create_window(const WindowSpec& spec) {
+  if (windows_.count(spec.label)) return "a window with label `" + spec.label + "` already exists";
+  QWidget* owner = nullptr;
+  if (!spec.owner_label.empty()) {
+    owner = window(spec.owner_label);
+    if (!owner) return "owner window `" + spec.owner_label + "` not found";
+  }
+  const QColor background(QRgb(0xff000000u | context_.background_rgb));
+  auto* created = new WebWindow(spec, profile_, background, this, owner);
+  windows_[spec.label] = created;
+  connect(created, &QObject::destroyed, this, [this, label = spec.label] { windows_.erase(label); });
+  created->show();
+  return std::nullopt;
+}
+
+void Application::broadcast(const std::string& event, const std::string& payload_json) {
+  const std::string own = local_origin();
+  for (const auto& [label, window] : windows_) {
+    HostBridge* bridge = window->bridge();
+    if (bridge && bridge->page_origin() == own && bridge->listens_to(event)) {
+      bridge->deliver_event(event, payload_json);
+    }
+  }
+}
+
+void Application::handle_page_call(HostBridge& bridge, int call_id, const std::string& command,
+                                   const std::string& args_json) {
+  auto reply = std::make_shared<BridgeReply>(handle_, QPointer<HostBridge>(&bridge), call_id);
+  const PageCall call{bridge.window_label().toStdString(), bridge.page_origin(), local_origin(),
+                      command};
+
+  // The host's own command names never hold a ":"; framework and plugin keys always do.
+  if (command.find(':') != std::string::npos) {
+    if (auto refused = permission_check_(call)) return reply->reject(*refused);
+    if (command == "plugin:event|listen" || command == "plugin:event|unlisten") {
+      return handle_event_command(bridge, command, args_json, *reply);
+    }
+    const auto found = plugin_commands_.find(command);
+    if (found == plugin_commands_.end()) return reply->reject(commands::command_not_found_text(command));
+    PluginCommand run = found->second;
+    spawn([run, args_json, reply, this] { run(args_json, *reply, *this); });
+    return;
+  }
+
+  // The host's own commands answer only the application's own pages.
+  if (call.page_origin != call.local_origin) {
+    return reply->reject("Command " + command + " not allowed by ACL");
+  }
+  if (!invoke_handler_ || !invoke_handler_(commands::CommandCall{command, args_json, reply}, *this)) {
+    reply->reject(commands::command_not_found_text(command));
+  }
+}
+
+void Application::handle_event_command(HostBridge& bridge, const std::string& command,
+                                       const std::string& args_json,
+                                       commands::CommandReply& reply) {
+  const auto args = nlohmann::json::parse(args_json, nullptr, false);
+  const auto event = args.is_object() ? args.find("event") : args.end();
+  if (!args.is_object() || event == args.end() || !event->is_string()) {
+    return reply.reject(commands::missing_arg_text("event", command));
+  }
+  if (command == "plugin:event|listen") {
+    return reply.resolve(bridge.add_listener(event->get<std::string>()));
+  }
+  const auto id = args.find("eventId");
+  if (id == args.end() || !id->is_number_integer()) {
+    return reply.reject(commands::missing_arg_text("eventId", command));
+  }
+  bridge.remove_listener(id->get<int>());
+  reply.resolve(nullptr);
+}
+
+}  // namespace vp::app

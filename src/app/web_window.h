@@ -1,0 +1,34 @@
+#pragma once
+// A top-level window holding one web view whose page talks to the host
+// through its own HostBridge.
+#include "commands/app_handle.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace vp::app {
+
+class Application;
+class HostBridge;
+
+class WebWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // An `owner` keeps this window in front of it and takes it along when it goes.
+  WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background,
+            Application* app, QWidget* owner);
+
+  const QString& label() const { return label_; }
+  HostBridge* bridge() const { return bridge_; }
+  QWebEngineView* view() const { return view_; }
+
+ private:
+  QString label_;
+  QWebEngineView* view_;
+  HostBridge* bridge_;
+};
+
+}  // namespace vp::app

@@ -1,0 +1,31 @@
+#pragma once
+// The page's argument object, read so that each argument keeps the parser's
+// events (the record reader must see a field given twice).
+#include "settings/json_events.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vp::commands {
+
+struct CommandArgs {
+  json_events::Events events;
+  std::map<std::string, std::size_t, std::less<>> value_at;  // key -> index of its value
+  std::string error;  // set when the text is not a JSON object
+};
+
+// A key given twice at the top level keeps its last value.
+CommandArgs read_command_args(std::string_view args_json);
+
+}  // namespace vp::commands
+
+namespace vp::commands {
+
+// Reads a text argument into `out`; the framework's rejection text when it is
+// missing or not a string.
+std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_view key,
+                                           std::string_view command, std::string& out);
+
+}  // namespace vp::commands

@@ -1,0 +1,38 @@
+#pragma once
+// One command call of a page as the command handler receives it.
+#include "commands/app_handle.h"
+#include "settings/settings_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vp::commands {
+
+// The means to answer the page; exactly one of the two is called, from any thread.
+class CommandReply {
+ public:
+  virtual ~CommandReply() = default;
+  // Ordered, so a result's keys reach the page in the order they were set.
+  virtual void resolve(nlohmann::ordered_json result) = 0;
+  virtual void reject(std::string error_text) = 0;
+};
+
+struct CommandCall {
+  std::string name;
+  std::string args_json;  // the page's argument object as JSON text
+  std::shared_ptr<CommandReply> reply;
+};
+
+// What the framework supplies to the commands that declare it.
+struct HostServices {
+  std::shared_ptr<settings::SharedSettings> settings;
+  std::shared_ptr<settings::StoreOpener> stores;
+  std::shared_ptr<AppHandle> app;
+  // Runs a task on the worker threads.
+  std::function<void(std::function<void()>)> spawn;
+};
+
+}  // namespace vp::commands

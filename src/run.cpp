@@ -1,0 +1,70 @@
+#include "run.h"
+
+#include "app/application.h"
+#include "app/context_thread.h"
+#include "app/plugins.h"
+#include "commands/command_table.h"
+#include "ptt/ptt_monitor.h"
+#include "settings/settings_commands.h"
+
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vp {
+namespace {
+
+commands::HostServices host_services(app::Application& app) {
+  return commands::HostServices{
+      app.state<settings::SharedSettings>(), app.state<settings::StoreOpener>(), app.handle(),
+      [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }};
+}
+
+[[noreturn]] void fatal(const std::string& text, int status = 1) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace
+
+std::optional<std::string> setup_app(app::Application& app) {
+  const auto handle = app.handle();
+  const auto record = app.state<settings::SharedSettings>();
+  const auto stores = app.state<settings::StoreOpener>();
+  if (record && stores) settings::apply_stored_settings(*stores, *record);
+  return ptt::start_global_ptt_monitoring(handle->event_sink());
+}
+
+void run() {
+  auto record = std::make_shared<settings::SharedSettings>(settings::default_app_settings());
+
+  app::ApplicationBuilder builder;
+  builder.plugin(std::make_unique<app::LinkOpenerPlugin>())
+      .plugin(std::make_unique<app::KeyValueStorePlugin>())
+      .plugin(std::make_unique<app::UpdaterPlugin>())
+      .plugin(std::make_unique<app::ProcessControlPlugin>());
+  builder.manage<settings::SharedSettings>(record);
+  builder.invoke_handler([](commands::CommandCall call, app::Application& app) {
+    return commands::dispatch_command(std::move(call), host_services(app));
+  });
+  builder.setup(setup_app);
+
+  auto created = app::create_context_on_own_thread(
+      [] { return app::create_generated_context(config::embedded_asset_table()); });
+  if (!created.start_error.empty()) {
+    fatal("unable to create thread with 8MiB stack: " + created.start_error);
+  }
+  if (!created.context) {
+    fatal("the generated application context panicked during its creation", 101);
+  }
+
+  const std::string error = builder.run(std::move(*created.context));
+  fatal("error while running the application: " + error);
+}
+
+int host_main() { run(); }
+
+}  // namespace vp

@@ -1,0 +1,20 @@
+#pragma once
+// Process start-up: builds the application and runs it until it ends.
+#include <optional>
+#include <string>
+
+namespace vp::app {
+class Application;
+}
+
+namespace vp {
+
+// Never returns: the application ends the process, and so does every failure before that.
+[[noreturn]] void run();
+
+// Called once on the main thread after the configured windows exist.
+std::optional<std::string> setup_app(app::Application& app);
+
+int host_main();
+
+}  // namespace vp

@@ -1,0 +1,126 @@
+#include "settings/settings_commands.h"
+
+#include "ptt/ptt_state.h"
+#include "settings/host_log.h"
+
+namespace vp::settings {
+namespace {
+
+constexpr const char* kRecordUnavailable = "the settings record is unavailable";
+
+std::string describe_values(const AppSettings& s) {
+  return "endpoint=" + s.endpoint + ", ptt_key=" + s.ptt_key + ", ptt_type=" + s.ptt_type +
+         ", ptt_mouse_button=" + std::to_string(s.ptt_mouse_button) +
+         ", has_configured_endpoint=" + log_bool(s.has_configured_endpoint);
+}
+
+}  // namespace
+
+std::optional<AppSettings> load_stored_settings(KeyValueStore& store) {
+  const auto endpoint = store.get("endpoint");
+  const auto ptt_key = store.get("ptt_key");
+  if (!endpoint || !ptt_key || !endpoint->is_string() || !ptt_key->is_string()) return std::nullopt;
+
+  AppSettings out;
+  out.endpoint = endpoint->get<std::string>();
+  out.ptt_key = ptt_key->get<std::string>();
+  const auto configured = store.get("has_configured_endpoint");
+  out.has_configured_endpoint = configured && configured->is_boolean() && configured->get<bool>();
+  const auto type = store.get("ptt_type");
+  out.ptt_type = type && type->is_string() ? type->get<std::string>() : default_ptt_type();
+  const auto button = store.get("ptt_mouse_button");
+  // A stored value may carry a non-negative whole number in either integer form.
+  const bool whole = button && (button->is_number_unsigned() ||
+                                (button->is_number_integer() && button->get<std::int64_t>() >= 0));
+  out.ptt_mouse_button = whole ? button->get<std::uint64_t>() : 0;
+  return out;
+}
+
+void apply_stored_settings(StoreOpener& stores, SharedSettings& record) {
+  const OpenedStore opened = stores.open(kSettingsStoreName);
+  if (opened.store) {
+    if (const auto loaded = load_stored_settings(*opened.store)) {
+      log_line("Loading settings from store: " + describe_values(*loaded));
+      record.set(*loaded);
+      ptt::current_ptt_key().set(loaded->ptt_key);
+      ptt::current_ptt_type().set(loaded->ptt_type);
+      ptt::current_ptt_mouse_button().set(loaded->ptt_mouse_button);
+    }
+  }
+  ptt::ensure_ptt_values_exist();
+}
+
+SettingsAnswer get_settings(StoreOpener& stores, SharedSettings& record) {
+  const OpenedStore opened = stores.open(kSettingsStoreName);
+  if (!opened.store) return {std::nullopt, opened.error};
+  if (auto loaded = load_stored_settings(*opened.store)) {
+    record.set(*loaded);
+    return {std::move(loaded), {}};
+  }
+  auto copy = record.copy();
+  if (!copy) return {std::nullopt, kRecordUnavailable};
+  return {std::move(copy), {}};
+}
+
+std::optional<std::string> update_settings(const AppSettings& new_settings, StoreOpener& stores,
+                                           SharedSettings& record) {
+  AppSettings request = new_settings;
+  if (request.ptt_type.empty()) request.ptt_type = default_ptt_type();
+
+  struct Changes {
+    bool key, type, button;
+    std::string old_key, old_type;
+  };
+  const auto changes = record.with([&](AppSettings& current) {
+    Changes c{current.ptt_key != request.ptt_key, current.ptt_type != request.ptt_type,
+              current.ptt_mouse_button != request.ptt_mouse_button, current.ptt_key,
+              current.ptt_type};
+    current = request;
+    return c;
+  });
+  if (!changes) return kRecordUnavailable;
+
+  // Read back separately: with overlapping updates the last writer's values win everywhere.
+  const auto saved = record.copy();
+  if (!saved) return kRecordUnavailable;
+
+  const OpenedStore opened = stores.open(kSettingsStoreName);
+  if (!opened.store) return opened.error;
+  KeyValueStore& store = *opened.store;
+  store.set("endpoint", saved->endpoint);
+  store.set("ptt_key", saved->ptt_key);
+  store.set("has_configured_endpoint", saved->has_configured_endpoint);
+  store.set("ptt_type", saved->ptt_type);
+  store.set("ptt_mouse_button", saved->ptt_mouse_button);
+  if (auto error = store.save()) return error;
+
+  log_line("Settings saved to store: " + describe_values(*saved));
+
+  if (changes->key) {
+    log_line("PTT key changed from " + changes->old_key + " to: " + saved->ptt_key);
+    ptt::current_ptt_key().with([&](std::string& key) {
+      key = saved->ptt_key;
+      log_line("Updated current PTT key to: " + key);
+    });
+    ptt::ptt_active().store(false);
+  }
+  if (changes->type) {
+    log_line("PTT type changed from " + changes->old_type + " to: " + saved->ptt_type);
+    ptt::current_ptt_type().with([&](std::string& type) {
+      type = saved->ptt_type;
+      log_line("Updated current PTT type to: " + type);
+    });
+    ptt::ptt_active().store(false);
+  }
+  if (changes->button) {
+    log_line("PTT mouse button changed to: " + std::to_string(saved->ptt_mouse_button));
+    ptt::current_ptt_mouse_button().with([&](std::uint64_t& button) {
+      button = saved->ptt_mouse_button;
+      log_line("Updated current PTT mouse button to: " + std::to_string(button));
+    });
+    ptt::ptt_active().store(false);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vp::settings

@@ -1,0 +1,33 @@
+#pragma once
+// Reading the stored settings and the two settings commands.
+#include "common/guarded.h"
+#include "settings/app_settings.h"
+#include "settings/settings_store.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace vp::settings {
+
+using SharedSettings = Guarded<AppSettings>;
+
+// The stored record, or nothing unless "endpoint" and "ptt_key" are both stored as texts.
+std::optional<AppSettings> load_stored_settings(KeyValueStore& store);
+
+// Start-up: replaces the shared record and the push-to-talk values with the
+// stored settings when there are any. Silent when the store cannot be opened.
+void apply_stored_settings(StoreOpener& stores, SharedSettings& record);
+
+struct SettingsAnswer {
+  std::optional<AppSettings> settings;  // set on success
+  std::string error;
+};
+SettingsAnswer get_settings(StoreOpener& stores, SharedSettings& record);
+
+// Empty on success, else the store's error text.
+std::optional<std::string> update_settings(const AppSettings& new_settings, StoreOpener& stores,
+                                           SharedSettings& record);
+
+}  // namespace vp::settings

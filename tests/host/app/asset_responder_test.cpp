@@ -1,0 +1,118 @@
+#include "app/asset_responder.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vp::app {
+namespace {
+
+std::vector<unsigned char> compress(const std::string& plain) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
+  size_t size = out.size();
+  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                        reinterpret_cast<const uint8_t*>(plain.data()), &size, out.data());
+  out.resize(size);
+  return out;
+}
+
+// A small table: an entry page, a script, the vocoder and one corrupt entry.
+struct Fixture {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"/assets/app.js", "console.log(1)"},
+      {"/broken.css", "body{}"},
+      {"/imbe_vocoder.wasm", std::string("\0asm\x01\0\0\0", 8)},
+      {"/index.html", "<!doctype html><div id=root></div>"},
+  };
+  std::vector<std::vector<unsigned char>> packed;
+  std::vector<config::EmbeddedAsset> assets;
+  config::EmbeddedAssetTable table;
+
+  explicit Fixture(bool with_index = true) {
+    for (const auto& [key, plain] : files) packed.push_back(compress(plain));
+    packed[1] = {1, 2, 3};  // not a brotli stream
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!with_index && files[i].first == "/index.html") continue;
+      assets.push_back({files[i].first, packed[i], files[i].second.size()});
+    }
+    table.assets = assets;
+  }
+};
+
+const std::string kHost = "127.0.0.1:17345";
+
+AssetAnswer ask(const Fixture& f, std::string path, std::string method = "GET",
+                std::string host = kHost) {
+  return answer_asset_request(f.table, kHost, {method, "http://" + host + path, path, host});
+}
+
+std::string header(const AssetAnswer& a, const std::string& name) {
+  for (const auto& [k, v] : a.headers) {
+    if (k == name) return v;
+  }
+  return "";
+}
+
+struct PathCase {
+  const char* path;
+  int status;
+  const char* body;
+  const char* type;
+};
+
+const PathCase kPaths[] = {
+    {"/", 200, "<!doctype html><div id=root></div>", "text/html"},
+    {"", 200, "<!doctype html><div id=root></div>", "text/html"},
+    {"/index.html", 200, "<!doctype html><div id=root></div>", "text/html"},
+    {"/assets/app.js", 200, "console.log(1)", "text/javascript"},
+    {"/client/radios/default/tones.json", 200, "<!doctype html><div id=root></div>", "text/html"},
+    {"/broken.css", 200, "<!doctype html><div id=root></div>", "text/html"},  // corrupt counts as absent
+};
+
+class AssetPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(AssetPaths, ExactKeyElseTheEntryPage) {
+  const Fixture f;
+  const AssetAnswer a = ask(f, GetParam().path);
+  EXPECT_EQ(a.status, GetParam().status);
+  EXPECT_EQ(a.body, GetParam().body);
+  EXPECT_EQ(header(a, "Content-Type"), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AssetPaths, ::testing::ValuesIn(kPaths));
+
+TEST(AssetAnswers, WasmIsServedByteForByte) {
+  const Fixture f;
+  const AssetAnswer a = ask(f, "/imbe_vocoder.wasm");
+  EXPECT_EQ(a.body, std::string("\0asm\x01\0\0\0", 8));
+  EXPECT_EQ(header(a, "Content-Type"), "application/wasm");
+}
+
+TEST(AssetAnswers, OnlyGetAndHead) {
+  const Fixture f;
+  const AssetAnswer head = ask(f, "/assets/app.js", "HEAD");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(ask(f, "/", "POST").status, 405);
+  EXPECT_EQ(ask(f, "/", "DELETE").status, 405);
+}
+
+TEST(AssetAnswers, OtherHostNamesAreRefused) {
+  const Fixture f;
+  for (const char* host : {"localhost:17345", "127.0.0.1:17346", "evil.example:17345", ""}) {
+    const AssetAnswer a = ask(f, "/", "GET", host);
+    EXPECT_EQ(a.status, 403) << host;
+    EXPECT_EQ(a.body.find("<!doctype"), std::string::npos) << host;
+  }
+}
+
+TEST(AssetAnswers, TableWithoutEntryPage) {
+  const Fixture f(false);
+  const AssetAnswer a = ask(f, "/missing");
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(a.body, "asset not found: /missing");
+}
+
+}  // namespace
+}  // namespace vp::app

@@ -1,0 +1,219 @@
+#include "app/data_folder.h"
+#include "app/json_file_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vp::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vp-store-XXXXXX";
+    folder = mkdtemp(pattern);
+    file = folder / "settings.json";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  fs::path folder;
+  fs::path file;
+};
+
+TEST_F(StoreTest, MissingFileOpensEmptyAndExitWritesNothing) {
+  JsonFileStores stores(folder, "");
+  auto opened = stores.open("settings.json");
+  ASSERT_TRUE(opened.store);
+  EXPECT_FALSE(opened.store->get("endpoint"));
+  stores.save_all_on_exit();
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(StoreTest, EveryOpenGivesTheSameStoreReadOnlyOnce) {
+  write(file, R"({"endpoint":"a"})");
+  JsonFileStores stores(folder, "");
+  auto first = stores.open("settings.json").store;
+  write(file, R"({"endpoint":"edited outside"})");
+  auto second = stores.open("settings.json").store;
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second->get("endpoint"), "a");
+}
+
+TEST_F(StoreTest, SaveKeepsKeysItDoesNotOwnAndLeavesNoTemporaryFile) {
+  write(file, R"({"window":{"w":3},"endpoint":"old","big":18446744073709551615})");
+  JsonFileStores stores(folder, "");
+  auto store = stores.open("settings.json").store;
+  store->set("endpoint", "new");
+  store->set("ptt_mouse_button", 4);
+  ASSERT_FALSE(store->save());
+  const auto saved = nlohmann::ordered_json::parse(read(file));
+  EXPECT_EQ(saved.dump(),
+            R"({"window":{"w":3},"endpoint":"new","big":18446744073709551615,"ptt_mouse_button":4})");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename(), "settings.json");
+  }
+}
+
+TEST_F(StoreTest, SaveCreatesTheDataFolder) {
+  JsonFileStores stores(folder / "deeper" / "app", "");
+  auto store = stores.open("settings.json").store;
+  store->set("ptt_key", "T");
+  ASSERT_FALSE(store->save());
+  EXPECT_TRUE(fs::exists(folder / "deeper" / "app" / "settings.json"));
+}
+
+struct UnreadableCase {
+  const char* name;
+  const char* content;
+};
+
+const UnreadableCase kUnreadable[] = {
+    {"truncated", R"({"endpoint": "http://x", "ptt_k)"},
+    {"array", R"(["http://x","F5"])"},
+    {"empty_file", ""},
+    {"binary", "\x01\x02\xff"},
+};
+
+class UnreadableStore : public StoreTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableStore, OpensEmptySaysSoAndIsNotReplacedAtExit) {
+  write(file, GetParam().content);
+  JsonFileStores stores(folder, "");
+  ::testing::internal::CaptureStdout();
+  auto store = stores.open("settings.json").store;
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(store);
+  EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
+  EXPECT_FALSE(store->get("endpoint"));
+  stores.save_all_on_exit();
+  EXPECT_EQ(read(file), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableStore, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, SavingOverAnUnreadableFileKeepsItAside) {
+  write(file, "{broken");
+  JsonFileStores stores(folder, "");
+  ::testing::internal::CaptureStdout();
+  auto store = stores.open("settings.json").store;
+  store->set("ptt_key", "G");
+  const auto error = store->save();
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(error) << *error;
+  EXPECT_EQ(read(folder / "settings.json.unreadable"), "{broken");
+  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+}
+
+TEST_F(StoreTest, FailedSaveLeavesTheOldFileAndRetriesAtExit) {
+  write(file, R"({"ptt_key":"T"})");
+  JsonFileStores stores(folder, "");
+  auto store = stores.open("settings.json").store;
+  store->set("ptt_key", "G");
+  // A folder in the temporary file's place makes the write fail, also for root.
+  fs::create_directories(folder / "settings.json.tmp");
+  const auto error = store->save();
+  fs::remove(folder / "settings.json.tmp");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("failed to write"), std::string::npos);
+  EXPECT_EQ(read(file), R"({"ptt_key":"T"})");
+  stores.save_all_on_exit();
+  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+}
+
+TEST_F(StoreTest, WriteFailureIsReportedAndKeptForTheNextSave) {
+  // A file where the data folder should be: nothing can be written under it.
+  write(folder / "blocker", "x");
+  JsonFileStores stores(folder / "blocker" / "app", "");
+  auto store = stores.open("settings.json").store;
+  store->set("ptt_key", "G");
+  const auto error = store->save();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->rfind("failed to write " + (folder / "blocker" / "app" / "settings.json").string(), 0), 0u)
+      << *error;
+  ::testing::internal::CaptureStdout();
+  stores.save_all_on_exit();  // still changed: tried again, and the failure is said
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Failed to save store settings.json"),
+            std::string::npos);
+}
+
+TEST_F(StoreTest, NoFolderMeansEveryOpenFails) {
+  JsonFileStores stores(std::nullopt, "no data folder");
+  const auto opened = stores.open("settings.json");
+  EXPECT_FALSE(opened.store);
+  EXPECT_EQ(opened.error, "no data folder");
+}
+
+TEST_F(StoreTest, StoreNamesCannotLeaveTheFolder) {
+  JsonFileStores stores(folder, "");
+  for (const char* name : {"../settings.json", "a/b.json", "..", ""}) {
+    EXPECT_FALSE(stores.open(name).store) << name;
+  }
+}
+
+// ---- data folder
+
+struct FolderCase {
+  const char* name;
+  const char* xdg;   // nullptr: unset
+  const char* home;  // nullptr: unset
+  std::optional<std::string> expected;
+};
+
+const FolderCase kFolders[] = {
+    {"xdg_wins", "/data", "/home/u", "/data/app.test"},
+    {"home_default", nullptr, "/home/u", "/home/u/.local/share/app.test"},
+    {"empty_xdg_ignored", "", "/home/u", "/home/u/.local/share/app.test"},
+    {"relative_xdg_ignored", "rel/data", "/home/u", "/home/u/.local/share/app.test"},
+    {"nothing_usable", nullptr, nullptr, std::nullopt},
+};
+
+class DataFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DataFolder, FollowsTheXdgRules) {
+  const auto set = [](const char* name, const char* value) {
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  };
+  const char* old_xdg = std::getenv("XDG_DATA_HOME");
+  const char* old_home = std::getenv("HOME");
+  const std::optional<std::string> keep_xdg = old_xdg ? std::optional<std::string>(old_xdg) : std::nullopt;
+  const std::optional<std::string> keep_home = old_home ? std::optional<std::string>(old_home) : std::nullopt;
+  set("XDG_DATA_HOME", GetParam().xdg);
+  set("HOME", GetParam().home);
+  const auto folder = app_data_folder("app.test");
+  set("XDG_DATA_HOME", keep_xdg ? keep_xdg->c_str() : nullptr);
+  set("HOME", keep_home ? keep_home->c_str() : nullptr);
+  if (GetParam().expected) {
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->string(), *GetParam().expected);
+  } else {
+    EXPECT_FALSE(folder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataFolder, ::testing::ValuesIn(kFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vp::app

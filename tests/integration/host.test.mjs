@@ -1,0 +1,282 @@
+// The real program under Xvfb: start-up lines, the settings commands from the
+// page, settings kept across a restart, unreadable stores left alone, and
+// pages of other origins refused.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import { execFile } from 'node:child_process';
+import path from 'node:path';
+import {
+  CdpPage,
+  closeWindow,
+  programPath,
+  removeDir,
+  startHost,
+  startXvfb,
+  tempDir,
+} from './lib/host-harness.mjs';
+
+const APP_ID = 'app.vellicor.panel';
+const READY = 'Global PTT monitoring initialized';
+const START_LINES = ['Successfully initialized global device event handler', READY];
+const KNOWN_LINE = /^(Loading settings from store: |Successfully initialized|Global PTT monitoring|Settings saved)/;
+
+const settingsFile = (dataHome) => path.join(dataHome, APP_ID, 'settings.json');
+
+let xvfb;
+const dirs = [];
+
+before(async () => {
+  assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
+  xvfb = await startXvfb();
+});
+
+after(async () => {
+  await xvfb?.stop();
+  dirs.forEach(removeDir);
+});
+
+function newDataHome() {
+  const dir = tempDir('vp-host-');
+  dirs.push(dir);
+  return dir;
+}
+
+// Starts the program, waits for setup, attaches to the main page.
+async function launch(dataHome) {
+  const host = await startHost({ display: xvfb.display, dataHome });
+  try {
+    await host.waitForLine(READY);
+    return { host, page: await CdpPage.connect(host.debugPort) };
+  } catch (e) {
+    await host.kill();
+    throw e;
+  }
+}
+
+// Closes the main window like a user and expects a normal exit.
+async function closeAndWait({ host, page }) {
+  try {
+    page.close();
+    await closeWindow(xvfb.display, 'Vellicor Panel');
+    const { code } = await host.waitForExit();
+    assert.equal(code, 0, host.describe());
+  } finally {
+    await host.kill();
+  }
+}
+
+describe('settings from the page', () => {
+  const dataHome = newDataHome();
+  const chosen = {
+    endpoint: 'http://127.0.0.1:30120',
+    ptt_key: 'F5',
+    has_configured_endpoint: true,
+    ptt_type: 'mouse',
+    ptt_mouse_button: 4,
+  };
+
+  test('prints the start-up lines in order and answers the defaults', async () => {
+    const app = await launch(dataHome);
+    try {
+      assert.deepEqual(app.host.lines.filter((l) => KNOWN_LINE.test(l)), START_LINES);
+
+      const got = await app.page.invoke('get_settings', {});
+      assert.equal(got.ok, true, JSON.stringify(got));
+      assert.deepEqual(Object.keys(got.value), [
+        'endpoint', 'ptt_key', 'has_configured_endpoint', 'ptt_type', 'ptt_mouse_button',
+      ]);
+      assert.match(got.value.endpoint, /^https:\/\/[^/]+$/);
+      assert.equal(got.value.endpoint.length, 34);
+      assert.deepEqual({ ...got.value, endpoint: '' }, {
+        endpoint: '', ptt_key: 'T', has_configured_endpoint: false, ptt_type: 'keyboard', ptt_mouse_button: 0,
+      });
+
+      const saved = await app.page.invoke('update_settings', { newSettings: chosen });
+      assert.deepEqual(saved, { ok: true, value: null });
+      await app.host.waitForLine(
+        'Settings saved to store: endpoint=http://127.0.0.1:30120, ptt_key=F5, ptt_type=mouse, ' +
+          'ptt_mouse_button=4, has_configured_endpoint=true',
+      );
+      await app.host.waitForLine('Updated current PTT mouse button to: 4');
+      const tail = app.host.lines.slice(app.host.lines.findIndex((l) => l.startsWith('Settings saved')) + 1);
+      assert.deepEqual(tail.slice(0, 6), [
+        'PTT key changed from T to: F5', 'Updated current PTT key to: F5',
+        'PTT type changed from keyboard to: mouse', 'Updated current PTT type to: mouse',
+        'PTT mouse button changed to: 4', 'Updated current PTT mouse button to: 4',
+      ]);
+      assert.deepEqual(JSON.parse(readFileSync(settingsFile(dataHome), 'utf8')), chosen);
+      // The console keeps its own settings in web storage and its session in cookies.
+      await app.page.evaluate("localStorage.setItem('vp-probe', 'kept'); document.cookie = 'vp_probe=kept; path=/'");
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+
+  test('rejects unknown commands and unreadable arguments with the framework texts', async () => {
+    const app = await launch(newDataHome());
+    try {
+      assert.deepEqual(await app.page.invoke('get_setting', {}), {
+        ok: false, error: 'command get_setting not found',
+      });
+      const missing = await app.page.invoke('update_settings', {});
+      assert.equal(missing.ok, false);
+      assert.match(missing.error, /`newSettings`.*`update_settings`/);
+      const bad = await app.page.invoke('update_settings', { newSettings: { ...chosen, endpoint: null } });
+      assert.equal(bad.ok, false);
+      assert.match(bad.error, /newSettings.*update_settings.*invalid type: null, expected a string/);
+      assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T', 'nothing changed');
+      assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+
+  test('a restart loads the saved settings and keeps web storage and cookies', async () => {
+    const app = await launch(dataHome);
+    try {
+      assert.deepEqual(app.host.lines.filter((l) => KNOWN_LINE.test(l)), [
+        'Loading settings from store: endpoint=http://127.0.0.1:30120, ptt_key=F5, ptt_type=mouse, ' +
+          'ptt_mouse_button=4, has_configured_endpoint=true',
+        ...START_LINES,
+      ]);
+      assert.deepEqual(await app.page.invoke('get_settings'), { ok: true, value: chosen });
+      assert.equal(await app.page.evaluate("localStorage.getItem('vp-probe')"), 'kept');
+      assert.match(await app.page.evaluate('document.cookie'), /(^|; )vp_probe=kept(;|$)/);
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+});
+
+describe('an unreadable settings store', () => {
+  const cases = [
+    ['truncated JSON', '{"endpoint": "http://10.0.0.1:30120", "ptt_k'],
+    ['wrong types', '{\n  "endpoint": 5,\n  "ptt_key": true,\n  "window": {"w": 3}\n}\n'],
+    ['not an object', '["http://10.0.0.1:30120", "F5"]'],
+  ];
+  for (const [name, content] of cases) {
+    test(`${name}: starts with defaults and leaves the file as it was`, async () => {
+      const dataHome = newDataHome();
+      mkdirSync(path.join(dataHome, APP_ID), { recursive: true });
+      writeFileSync(settingsFile(dataHome), content);
+      const app = await launch(dataHome);
+      try {
+        assert.equal(app.host.lines.some((l) => l.startsWith('Loading settings from store')), false);
+        const got = await app.page.invoke('get_settings');
+        assert.equal(got.ok, true, JSON.stringify(got));
+        assert.equal(got.value.ptt_key, 'T');
+        assert.equal(got.value.has_configured_endpoint, false);
+      } finally {
+        await closeAndWait(app);
+      }
+      assert.equal(readFileSync(settingsFile(dataHome), 'utf8'), content);
+    });
+  }
+});
+
+describe('pages of other origins', () => {
+  let foreign;
+  let foreignUrl;
+  before(async () => {
+    foreign = http.createServer((req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end('<!doctype html><title>elsewhere</title><p>another site</p>');
+    });
+    await new Promise((r) => foreign.listen(0, '127.0.0.1', r));
+    foreignUrl = `http://127.0.0.1:${foreign.address().port}/signin`;
+  });
+  after(() => new Promise((r) => foreign.close(r)));
+
+  test('see the bridge object but get every call refused', async () => {
+    const app = await launch(newDataHome());
+    try {
+      await app.page.send('Page.navigate', { url: foreignUrl });
+      await app.page.waitFor(`location.href === ${JSON.stringify(foreignUrl)} && document.readyState === 'complete'`);
+      assert.equal(await app.page.evaluate('typeof window.__VELLICOR__'), 'object');
+      assert.deepEqual(await app.page.invoke('get_settings'), {
+        ok: false, error: 'Command get_settings not allowed by ACL',
+      });
+      const listened = await app.page.evaluate(
+        'window.__VELLICOR__.event.listen("ptt-event", () => {}).then(() => "listening", (e) => e)',
+      );
+      assert.equal(listened, 'Command plugin:event|listen not allowed by ACL');
+      assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+
+  test('own pages may listen to host events', async () => {
+    const app = await launch(newDataHome());
+    try {
+      const listened = await app.page.invoke('plugin:event|listen', { event: 'ptt-event' });
+      assert.equal(listened.ok, true, JSON.stringify(listened));
+      const unlisten = await app.page.evaluate(
+        'window.__VELLICOR__.event.listen("update-progress", () => {}).then((u) => typeof u)',
+      );
+      assert.equal(unlisten, 'function');
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+});
+
+describe('the local origin', () => {
+  test('moves to a free port when the fixed one is taken, and the window follows it', async () => {
+    const squatter = net.createServer();
+    const took = await new Promise((resolve) => {
+      squatter.once('error', () => resolve(false));
+      squatter.listen(17345, '127.0.0.1', () => resolve(true));
+    });
+    try {
+      const app = await launch(newDataHome());
+      try {
+        const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
+        assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
+        assert.notEqual(origin, 'http://127.0.0.1:17345');
+        if (took) assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`));
+        assert.equal((await app.page.invoke('get_settings')).ok, true);
+      } finally {
+        await closeAndWait(app);
+      }
+    } finally {
+      await new Promise((r) => (took ? squatter.close(r) : r()));
+    }
+  });
+});
+
+describe('host events', () => {
+  test('a push-to-talk key reaches the page as ptt-event, once per press and release', async () => {
+    const app = await launch(newDataHome());
+    try {
+      const set = await app.page.invoke('update_settings', {
+        newSettings: { endpoint: '', ptt_key: 'F8', has_configured_endpoint: false },
+      });
+      assert.equal(set.ok, true, JSON.stringify(set));
+      await app.page.evaluate(
+        'window.__events = []; window.__VELLICOR__.event.listen("ptt-event", (e) => window.__events.push(e)).then(() => true)',
+      );
+      await xdotool(['keydown', 'F8']);
+      await app.page.waitFor('window.__events.length >= 1');
+      await xdotool(['keyup', 'F8']);
+      await app.page.waitFor('window.__events.length >= 2');
+      assert.deepEqual(await app.page.evaluate('window.__events'), [
+        { event: 'ptt-event', payload: { action: 'keydown', key: 'F8' } },
+        { event: 'ptt-event', payload: { action: 'keyup', key: 'F8' } },
+      ]);
+    } finally {
+      await closeAndWait(app);
+    }
+  });
+});
+
+function xdotool(args) {
+  const env = { ...process.env, DISPLAY: xvfb.display };
+  delete env.XAUTHORITY;
+  return new Promise((resolve, reject) =>
+    execFile('xdotool', args, { env }, (error) => (error ? reject(error) : resolve())),
+  );
+}
