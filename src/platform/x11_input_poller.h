@@ -1,0 +1,20 @@
+#pragma once
+// The global input poller on X11: one thread samples the keyboard
+// (XQueryKeymap, keycodes turned into keys through the current layout's
+// keysyms), one the mouse buttons (XInput 2), each on its own connection.
+#include "platform/input_poller.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace vp::platform {
+
+// Polls the display named by DISPLAY every `interval`; the first sample is
+// taken before this returns and only later changes are reported. Nothing
+// when there is no display or it lacks XKB or XInput 2.0 (`why` then holds
+// the reason). Destroying the poller stops and joins both threads.
+std::unique_ptr<InputPoller> start_x11_input_poller(std::chrono::milliseconds interval,
+                                                    std::string* why = nullptr);
+
+}  // namespace vp::platform
