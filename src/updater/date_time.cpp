@@ -1,0 +1,130 @@
+#include "updater/date_time.h"
+
+#include <string>
+
+namespace vp::updater {
+namespace {
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  std::size_t position() const { return pos_; }
+  bool at_end() const { return pos_ == text_.size(); }
+  char peek() const { return at_end() ? '\0' : text_[pos_]; }
+
+  // Exactly `count` digits; fails naming the field.
+  Result<int> digits(int count, const char* field) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+      if (at_end()) return Result<int>::failure(std::string("premature end of input in the ") + field);
+      const char c = text_[pos_];
+      if (c < '0' || c > '9') return Result<int>::failure(expected("a digit of the " + std::string(field)));
+      value = value * 10 + (c - '0');
+      ++pos_;
+    }
+    return Result<int>::success(value);
+  }
+
+  std::optional<std::string> literal(char c, const char* what) {
+    if (at_end()) return std::string("premature end of input, expected ") + what;
+    if (text_[pos_] != c) return expected(what);
+    ++pos_;
+    return std::nullopt;
+  }
+
+  std::string expected(const std::string& what) const {
+    return "expected " + what + " at position " + std::to_string(pos_) + ", found '" +
+           std::string(1, text_[pos_]) + "'";
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool is_leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+std::string out_of_range(const char* field, int value, std::size_t position) {
+  return std::string("invalid ") + field + " " + std::to_string(value) + " at position " +
+         std::to_string(position);
+}
+
+}  // namespace
+
+Result<DateTime> parse_rfc3339(std::string_view text) {
+  using R = Result<DateTime>;
+  if (text.empty()) return R::failure("empty date-time text");
+  Reader in(text);
+  DateTime dt;
+
+  auto field = [&](int count, const char* name, int& out, int min, int max) -> std::optional<std::string> {
+    const std::size_t at = in.position();
+    auto v = in.digits(count, name);
+    if (!v.ok()) return v.error();
+    if (v.value() < min || v.value() > max) return out_of_range(name, v.value(), at);
+    out = v.value();
+    return std::nullopt;
+  };
+
+  if (auto e = field(4, "year", dt.year, 0, 9999)) return R::failure(*e);
+  if (auto e = in.literal('-', "'-' after the year")) return R::failure(*e);
+  if (auto e = field(2, "month", dt.month, 1, 12)) return R::failure(*e);
+  if (auto e = in.literal('-', "'-' after the month")) return R::failure(*e);
+  const std::size_t day_at = in.position();
+  if (auto e = field(2, "day", dt.day, 1, 31)) return R::failure(*e);
+  if (dt.day > days_in_month(dt.year, dt.month)) return R::failure(out_of_range("day", dt.day, day_at));
+
+  // RFC 3339 allows a space in place of 'T'.
+  if (in.at_end()) return R::failure("premature end of input, expected 'T' and a time");
+  if (const char c = in.peek(); c != 'T' && c != 't' && c != ' ') {
+    return R::failure(in.expected("'T' between date and time"));
+  }
+  (void)in.literal(in.peek(), "'T'");
+
+  if (auto e = field(2, "hour", dt.hour, 0, 23)) return R::failure(*e);
+  if (auto e = in.literal(':', "':' after the hour")) return R::failure(*e);
+  if (auto e = field(2, "minute", dt.minute, 0, 59)) return R::failure(*e);
+  if (auto e = in.literal(':', "':' after the minute")) return R::failure(*e);
+  if (auto e = field(2, "second", dt.second, 0, 60)) return R::failure(*e);  // 60: leap second
+
+  if (in.peek() == '.') {
+    (void)in.literal('.', "'.'");
+    int count = 0;
+    long scale = 100000000;
+    while (in.peek() >= '0' && in.peek() <= '9') {
+      if (count < 9) dt.nanosecond += (in.peek() - '0') * scale;
+      scale /= 10;
+      ++count;
+      (void)in.literal(in.peek(), "a digit");
+    }
+    if (count == 0) {
+      if (in.at_end()) return R::failure("premature end of input, expected a digit of the fraction");
+      return R::failure(in.expected("a digit of the fraction"));
+    }
+  }
+
+  if (in.at_end()) return R::failure("premature end of input, expected 'Z' or a UTC offset");
+  const char zone = in.peek();
+  if (zone == 'Z' || zone == 'z') {
+    (void)in.literal(zone, "'Z'");
+  } else if (zone == '+' || zone == '-') {
+    (void)in.literal(zone, "a sign");
+    int hours = 0, minutes = 0;
+    if (auto e = field(2, "offset hour", hours, 0, 23)) return R::failure(*e);
+    if (auto e = in.literal(':', "':' in the UTC offset")) return R::failure(*e);
+    if (auto e = field(2, "offset minute", minutes, 0, 59)) return R::failure(*e);
+    dt.offset_minutes = (zone == '-' ? -1 : 1) * (hours * 60 + minutes);
+  } else {
+    return R::failure(in.expected("'Z' or a UTC offset"));
+  }
+  if (!in.at_end()) return R::failure("trailing input at position " + std::to_string(in.position()));
+  return R::success(dt);
+}
+
+}  // namespace vp::updater

@@ -1,0 +1,154 @@
+#include "updater/minisign_verify.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vp::updater {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+bool ensure_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), " \r\n", &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string key_id_text(const KeyId& id) {
+  // A little-endian number, printed in hex without leading zeros.
+  std::uint64_t value = 0;
+  for (auto it = id.rbegin(); it != id.rend(); ++it) value = (value << 8) | *it;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kHex[value & 0xf]);
+    value >>= 4;
+  } while (value != 0);
+  return out;
+}
+
+Result<MinisignPublicKey> decode_public_key(std::string_view pubkey_base64) {
+  using R = Result<MinisignPublicKey>;
+  const auto file = decode_base64(pubkey_base64);
+  if (!file) return R::failure("the update public key is not valid base64");
+  const auto lines = split_lines(as_text(*file));
+  if (lines.empty()) return R::failure("the update public key is empty");
+  // The key line follows the comment line; a bare key line is accepted too.
+  const std::string_view key_line = lines[0].starts_with(kUntrustedPrefix) && lines.size() > 1 ? lines[1] : lines[0];
+  const auto raw = decode_base64(key_line);
+  if (!raw) return R::failure("the update public key line is not valid base64");
+  if (raw->size() != 2 + 8 + 32) return R::failure("the update public key has the wrong length");
+  if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return R::failure("the update public key is not an Ed25519 key");
+  MinisignPublicKey key;
+  std::copy_n(raw->begin() + 2, 8, key.key_id.begin());
+  std::copy_n(raw->begin() + 10, 32, key.key.begin());
+  return R::success(key);
+}
+
+Result<MinisignSignature> decode_signature(std::string_view signature_base64) {
+  using R = Result<MinisignSignature>;
+  const auto file = decode_base64(signature_base64);
+  if (!file) return R::failure("the update signature is not valid base64");
+  const auto lines = split_lines(as_text(*file));
+  if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
+    return R::failure(
+        "the update signature is not a minisign signature file (comment, signature, trusted comment, global signature)");
+  }
+
+  const auto raw = decode_base64(lines[1]);
+  if (!raw) return R::failure("the update signature line is not valid base64");
+  if (raw->size() != 2 + 8 + 64) return R::failure("the update signature has the wrong length");
+  MinisignSignature sig;
+  const std::string_view algorithm(reinterpret_cast<const char*>(raw->data()), 2);
+  if (algorithm == "ED") {
+    sig.prehashed = true;
+  } else if (algorithm != "Ed") {
+    return R::failure("the update signature uses an unknown algorithm");
+  }
+  std::copy_n(raw->begin() + 2, 8, sig.key_id.begin());
+  std::copy_n(raw->begin() + 10, 64, sig.signature.begin());
+
+  sig.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  const auto global = decode_base64(lines[3]);
+  if (!global) return R::failure("the global signature of the update is not valid base64");
+  if (global->size() != 64) return R::failure("the global signature of the update has the wrong length");
+  std::copy_n(global->begin(), 64, sig.global_signature.begin());
+  return R::success(std::move(sig));
+}
+
+std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
+                                          const MinisignPublicKey& key,
+                                          const MinisignSignature& signature) {
+  if (!ensure_sodium()) return "the signature library could not be initialised";
+  if (signature.key_id != key.key_id) {
+    return "the update was signed with the key " + key_id_text(signature.key_id) +
+           ", not with the configured key " + key_id_text(key.key_id);
+  }
+
+  int verdict = 0;
+  if (signature.prehashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(), package.data(), package.size(), nullptr, 0);
+    verdict = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
+                                          key.key.data());
+  } else {
+    verdict = crypto_sign_verify_detached(signature.signature.data(), package.data(), package.size(),
+                                          key.key.data());
+  }
+  if (verdict != 0) return "the update signature does not match the downloaded package";
+
+  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0) {
+    return "the trusted comment of the update signature does not verify";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> verify_minisign(std::span<const std::uint8_t> package,
+                                           std::string_view pubkey_base64,
+                                           std::string_view signature_base64) {
+  const auto key = decode_public_key(pubkey_base64);
+  if (!key.ok()) return key.error();
+  const auto signature = decode_signature(signature_base64);
+  if (!signature.ok()) return signature.error();
+  return verify_package(package, key.value(), signature.value());
+}
+
+}  // namespace vp::updater

@@ -1,0 +1,14 @@
+#pragma once
+// Which schemes the updater may fetch manifests and packages over.
+#include "updater/absolute_url.h"
+
+#include <optional>
+#include <string>
+
+namespace vp::updater {
+
+// The refusal text, or nothing when the URL may be fetched: https always,
+// http only when plain http is allowed, nothing else.
+std::optional<std::string> refuse_transport(const AbsoluteUrl& url, bool allow_insecure_http);
+
+}  // namespace vp::updater

@@ -1,0 +1,48 @@
+#pragma once
+// check_for_update: asks the dispatch server's manifest for a different
+// version and, when there is one, downloads, verifies and starts it.
+// Runs on the calling worker thread; nothing is kept between calls.
+#include "common/event_sink.h"
+#include "updater/package_installer.h"
+#include "updater/platform_names.h"
+#include "updater/result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vp::updater {
+
+inline constexpr std::string_view kUpdaterName = "vellicor-panel-updater";
+inline constexpr std::string_view kProgressEvent = "update-progress";
+inline constexpr std::string_view kDownloadFailedPrefix = "Download request failed with status: ";
+
+struct UpdaterSettings {
+  std::string pubkey_base64;  // base64 of the minisign public-key file
+  bool allow_insecure_http = false;
+  std::string running_version;  // a semantic version, e.g. "5.8.0"
+  std::vector<std::string> platform_names = current_platform_names();
+};
+
+// (bytes in this chunk, total from Content-Length or 0)
+using ProgressFn = std::function<void(std::uint64_t chunk, std::uint64_t content_length)>;
+
+// {"updated": false}, or {"updated": true, "version": ...} when the installer
+// started and the exit function returned; otherwise the failure text.
+Result<nlohmann::json> check_for_update(const std::string& endpoint, const UpdaterSettings& settings,
+                                        const ProgressFn& on_chunk, PackageInstaller& installer);
+
+// The "update-progress" payload: {"chunk": ..., "content_length": ...}.
+nlohmann::json update_progress_payload(std::uint64_t chunk, std::uint64_t content_length);
+
+// Emits each chunk as "update-progress" to every page; a failed emit is ignored.
+ProgressFn progress_to_pages(EventSink& sink);
+
+// "Download request failed with status: 404 Not Found"
+std::string download_failure_text(int status, std::string_view reason_sent);
+
+}  // namespace vp::updater
