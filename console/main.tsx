@@ -1,4 +1,6 @@
 import { render } from 'solid-js/web';
+import './views/styles/console.css';
 import { App } from './views/App';
 
-render(() => <App />, document.getElementById('root')!);
+const root = document.getElementById('root');
+if (root) render(() => <App />, root);

@@ -1,5 +1,7 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
+import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
 
 const consoleRoot = fileURLToPath(new URL('.', import.meta.url));
@@ -7,7 +9,7 @@ const consoleRoot = fileURLToPath(new URL('.', import.meta.url));
 export default defineConfig({
   root: consoleRoot,
   base: './',
-  plugins: [solid()],
+  plugins: [solid(), tailwindcss()],
   build: {
     // The host embeds whatever lands here; CMake points it into the build tree.
     outDir: process.env.VP_DIST_DIR ?? fileURLToPath(new URL('../build/dist', import.meta.url)),

@@ -1,22 +1,24 @@
-import { createSignal, onMount } from 'solid-js';
-import { hostBridge } from '../core/hostBridge';
+// Root of the page: the TX-log popout page or the full console with its toaster.
+import { Show } from 'solid-js';
+import { isPopoutMode } from '../core/startup';
+import { DispatchApp } from './DispatchApp';
+import { ThemeProvider } from './theme/ThemeProvider';
+import { consoleThemeConfig } from './theme/themes';
+import { Toaster } from './toast/Toaster';
+import { dispatchToasterConfig } from './toast/toasterRegistry';
+
+const popoutMode = isPopoutMode();
 
 export function App() {
-  const [hostState, setHostState] = createSignal('browser');
-  onMount(async () => {
-    const bridge = hostBridge();
-    if (!bridge) return;
-    try {
-      const settings = await bridge.core.invoke('get_settings', {});
-      setHostState(`desktop host, endpoint ${(settings as { endpoint: string }).endpoint}`);
-    } catch (err) {
-      setHostState(`desktop host, get_settings failed: ${String(err)}`);
-    }
-  });
   return (
-    <main data-testid="shell">
-      <h1>Vellicor Panel</h1>
-      <p data-testid="host-state">{hostState()}</p>
-    </main>
+    <ThemeProvider config={consoleThemeConfig}>
+      <Show
+        when={!popoutMode}
+        fallback={<div class="txlog-popout" />}
+      >
+        <DispatchApp />
+        <Toaster name="dispatch" config={dispatchToasterConfig} />
+      </Show>
+    </ThemeProvider>
   );
 }

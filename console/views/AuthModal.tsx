@@ -1,0 +1,125 @@
+// The sign-in dialog: callsign plus Network Access Code, or Discord through the server.
+import { Dialog } from '@ark-ui/solid/dialog';
+import { createEffect, createSignal, on, Show } from 'solid-js';
+import { Portal } from 'solid-js/web';
+import { openEndpointModal } from '../core/desktop';
+import { login } from '../core/session';
+import { dispatchState } from '../core/state';
+
+export function AuthModal(props: { oauthError?: string }) {
+  const [callsign, setCallsign] = createSignal(dispatchState.settings.callsign || dispatchState.callsign || '');
+  const [nac, setNac] = createSignal('');
+  const [error, setError] = createSignal('');
+  const [busy, setBusy] = createSignal(false);
+  const isDiscord = () => dispatchState.authMethod === 'discord';
+  let callsignField: HTMLInputElement | undefined;
+  let nacField: HTMLInputElement | undefined;
+
+  createEffect(
+    on(
+      () => props.oauthError,
+      (text) => {
+        if (text) setError(text);
+      },
+    ),
+  );
+
+  const focusFirstField = () => {
+    if (callsign() !== '' && nacField) nacField.focus();
+    else callsignField?.focus();
+  };
+
+  const submit = async (event: Event) => {
+    event.preventDefault();
+    setError('');
+    const trimmed = callsign().trim();
+    if (trimmed === '') {
+      setError('Please enter a callsign');
+      return;
+    }
+    if (!isDiscord() && nac().trim() === '') {
+      setError('Please enter a Network Access Code');
+      return;
+    }
+    setBusy(true);
+    const ok = await login(trimmed, isDiscord() ? '' : nac());
+    setBusy(false);
+    if (!ok && !isDiscord()) {
+      setError('Invalid Network Access Code');
+      setCallsign('');
+      setNac('');
+    }
+  };
+
+  return (
+    <Dialog.Root
+      open={dispatchState.authModalOpen && !dispatchState.endpointModalOpen}
+      closeOnEscape={false}
+      closeOnInteractOutside={false}
+      initialFocusEl={() => (callsign() !== '' ? nacField ?? callsignField ?? null : callsignField ?? null)}
+      onOpenChange={() => {}}
+    >
+      <Portal>
+        <Dialog.Backdrop class="fixed inset-0 z-50 bg-black/70 backdrop-blur-sm" />
+        <Dialog.Positioner class="fixed inset-0 z-50 flex items-center justify-center">
+          <Dialog.Content class="w-full max-w-sm rounded-lg border border-[var(--border)] bg-[var(--bg-secondary)] p-6 shadow-lg">
+            <Dialog.Title class="text-xl font-semibold text-[var(--text-primary)]">Vellicor</Dialog.Title>
+            <Dialog.Description class="mb-4 text-sm text-[var(--text-secondary)]">Sign in to continue</Dialog.Description>
+            <form class="flex flex-col gap-3" onSubmit={submit} onFocusIn={() => undefined}>
+              <label class="flex flex-col gap-1 text-sm text-[var(--text-secondary)]">
+                Callsign
+                <input
+                  ref={callsignField}
+                  name="callsign"
+                  type="text"
+                  placeholder="e.g. 2L-319"
+                  value={callsign()}
+                  onInput={(e) => setCallsign(e.currentTarget.value)}
+                  class="rounded-md border border-[var(--input)] bg-[var(--bg-primary)] px-3 py-2 text-[var(--text-primary)]"
+                />
+              </label>
+              <Show when={!isDiscord()}>
+                <label class="flex flex-col gap-1 text-sm text-[var(--text-secondary)]">
+                  Network Access Code
+                  <input
+                    ref={nacField}
+                    name="nac"
+                    type="password"
+                    placeholder="Enter NAC"
+                    value={nac()}
+                    onInput={(e) => setNac(e.currentTarget.value)}
+                    class="rounded-md border border-[var(--input)] bg-[var(--bg-primary)] px-3 py-2 text-[var(--text-primary)]"
+                  />
+                </label>
+              </Show>
+              <Show when={error() !== ''}>
+                <p role="alert" class="text-sm text-red-500">
+                  {error()}
+                </p>
+              </Show>
+              <button
+                type="submit"
+                disabled={busy()}
+                class={
+                  isDiscord() && !busy()
+                    ? 'rounded-md bg-[#5865F2] px-4 py-2 font-medium text-white hover:bg-[#4752C4]'
+                    : 'rounded-md bg-[var(--accent-raw)] px-4 py-2 font-medium text-white disabled:opacity-60'
+                }
+              >
+                {busy() ? 'Authenticating...' : isDiscord() ? 'Login with Discord' : 'Access Dispatch'}
+              </button>
+              <Show when={dispatchState.isDesktopApp}>
+                <p class="text-xs text-[var(--text-secondary)]">
+                  <button type="button" class="underline" onClick={() => openEndpointModal(false)}>
+                    Change Endpoint
+                  </button>{' '}
+                  ({dispatchState.desktopEndpoint || 'not set'})
+                </p>
+              </Show>
+            </form>
+          </Dialog.Content>
+        </Dialog.Positioner>
+      </Portal>
+    </Dialog.Root>
+  );
+}

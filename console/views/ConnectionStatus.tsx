@@ -1,0 +1,7 @@
+export function ConnectionStatus() {
+  return (
+    <div>
+      <p>Connecting to dispatch server...</p>
+    </div>
+  );
+}

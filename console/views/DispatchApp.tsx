@@ -1,0 +1,39 @@
+// The main console: theme and title follow the store; sign-in dialog, then the board area.
+import { createEffect, createSignal, onMount, Show } from 'solid-js';
+import { loadSettings, startConsole } from '../core/startup';
+import { dispatchState } from '../core/state';
+import { AuthModal } from './AuthModal';
+import { ConnectionStatus } from './ConnectionStatus';
+import { useTheme } from './theme/ThemeProvider';
+
+export function DispatchApp() {
+  const { setTheme } = useTheme();
+  const [signInError, setSignInError] = createSignal('');
+  loadSettings();
+
+  createEffect(() => setTheme(dispatchState.settings.theme));
+  createEffect(() => {
+    document.title = dispatchState.callsign ? `Vellicor Panel - ${dispatchState.callsign}` : 'Vellicor Panel';
+  });
+
+  onMount(() => {
+    startConsole()
+      .then(setSignInError)
+      .catch((err) => console.error('[dispatch] Start-up failed:', err));
+  });
+
+  return (
+    <div class="dispatch-app" data-authenticated={dispatchState.authenticated ? 'true' : 'false'}>
+      <Show when={dispatchState.authModalOpen && !dispatchState.endpointModalOpen}>
+        <AuthModal oauthError={signInError()} />
+      </Show>
+      <Show when={dispatchState.authenticated}>
+        <main class="dispatch-main">
+          <Show when={dispatchState.hasConnected} fallback={<ConnectionStatus />}>
+            <div data-board-zones={dispatchState.zoneCount} data-board-channels={dispatchState.channelCount} />
+          </Show>
+        </main>
+      </Show>
+    </div>
+  );
+}

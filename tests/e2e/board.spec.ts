@@ -1,0 +1,22 @@
+import { boardLoaded, expect, signInWithNac, test } from './fixtures';
+
+test('malformed status answers keep the board and are logged, without page errors', async ({ page, dispatch }) => {
+  const logged: string[] = [];
+  const pageErrors: Error[] = [];
+  page.on('console', (m) => logged.push(m.text()));
+  page.on('pageerror', (e) => pageErrors.push(e));
+  await page.goto(dispatch.url);
+  await signInWithNac(page);
+  await boardLoaded(page);
+  for (const failure of [
+    { status: 200, raw: '<html>proxy error</html>' },
+    { status: 200, body: { channels: 'nope' } },
+    { status: 200, body: { users: { 7: 'Reyes' } } },
+  ]) {
+    await dispatch.control('fail', { path: 'GET /radio/dispatch/status', ...failure, times: 1 });
+  }
+  await expect.poll(() => logged.filter((t) => t.startsWith('[dispatch] Failed to fetch status:')).length, { timeout: 10_000 }).toBe(3);
+  await boardLoaded(page);
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+  expect(pageErrors).toEqual([]);
+});

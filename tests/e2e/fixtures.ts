@@ -1,0 +1,55 @@
+// Each test gets its own stand-in dispatch server, which also serves the built console page.
+import { test as base, expect, type Page } from '@playwright/test';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+// @ts-expect-error plain ESM module without type declarations
+import { startDispatchServer } from '../dispatch-server/server.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const distDir = path.join(process.env.VP_BUILD_DIR ?? path.join(repo, 'build'), 'dist');
+export const outputDir = path.join(repo, 'tests/output');
+
+export interface StandIn {
+  url: string;
+  control(name: string, body?: unknown): Promise<unknown>;
+  requests(): Promise<Array<{ route: string; headers: Record<string, string | undefined>; body?: unknown }>>;
+  events(): Promise<Array<{ event: string; payload: unknown }>>;
+}
+
+export const test = base.extend<{ dispatch: StandIn }>({
+  dispatch: async ({}, use) => {
+    if (!existsSync(path.join(distDir, 'index.html'))) throw new Error(`no built console in ${distDir}; build first`);
+    const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
+    const call = async (method: string, name: string, body?: unknown) => {
+      const res = await fetch(`${server.url}/__control/${name}`, {
+        method,
+        headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
+      return res.json();
+    };
+    await use({
+      url: server.url,
+      control: (name, body = {}) => call('POST', name, body),
+      requests: () => call('GET', 'requests') as never,
+      events: () => call('GET', 'events') as never,
+    });
+    await server.close();
+  },
+});
+
+export { expect };
+
+export async function signInWithNac(page: Page, callsign = '2L-319', nac = '141') {
+  const dialog = page.getByRole('dialog');
+  await expect(dialog.getByText('Sign in to continue')).toBeVisible();
+  await dialog.getByPlaceholder('e.g. 2L-319').fill(callsign);
+  await dialog.getByPlaceholder('Enter NAC').fill(nac);
+  await dialog.getByRole('button', { name: 'Access Dispatch' }).click();
+}
+
+export async function boardLoaded(page: Page) {
+  await expect(page.locator('[data-board-zones="2"]')).toBeAttached();
+}
