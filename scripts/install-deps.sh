@@ -8,16 +8,16 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-httpserver-dev
   libqt6websockets6-dev libgl-dev
-  libx11-dev libxi-dev libxtst-dev
+  libx11-dev libxi-dev libxtst-dev libicu-dev x11-xkb-utils
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libbrotli-dev libsodium-dev
   clang lld libclang-rt-14-dev
-  emscripten
+  emscripten python3
   xvfb xdotool xauth x11-utils
   minisign
   chromium
   nodejs
   fonts-dejavu-core
-  librsvg2-bin
+  librsvg2-bin icnsutils icoutils
 )
 
 missing=()
