@@ -33,12 +33,13 @@ describe('readCookie', () => {
   });
 
   test('session cookies written by the console read back unchanged', () => {
-    writeSessionCookies('Ünit 7', 'sess-1', 'tok/+=');
+    writeSessionCookies('Ünit 7', 'sess-1', 'tok/+=', 'http://203.0.113.5:30120');
     expect([readCookie('dispatch_session'), readCookie('dispatch_auth_token'), readCookie('dispatch_callsign')]).toEqual([
       'sess-1',
       'tok/+=',
       'Ünit 7',
     ]);
+    expect(readCookie('dispatch_session_server')).toBe('http://203.0.113.5:30120');
     expireSessionCookies();
     expect(readCookie('dispatch_session')).toBeUndefined();
   });

@@ -1,6 +1,8 @@
-// The three session cookies: "name=value; Path=/; Max-Age=86400; SameSite=Strict".
+// The session cookies: "name=value; Path=/; Max-Age=86400; SameSite=Strict".
+// "dispatch_session_server" records which dispatch server issued the session, so
+// its token is never offered to another server named by the page address.
 
-export const sessionCookieNames = ['dispatch_session', 'dispatch_auth_token', 'dispatch_callsign'] as const;
+export const sessionCookieNames = ['dispatch_session', 'dispatch_auth_token', 'dispatch_callsign', 'dispatch_session_server'] as const;
 export const sessionCookieMaxAge = 86400;
 
 function escapeForRegExp(text: string): string {
@@ -29,10 +31,16 @@ export function writeCookie(name: string, value: string): void {
   document.cookie = sessionCookieText(name, value);
 }
 
-export function writeSessionCookies(callsign: string, sessionId: string, token: string): void {
+export function writeSessionCookies(callsign: string, sessionId: string, token: string, server: string): void {
   writeCookie('dispatch_session', sessionId);
   writeCookie('dispatch_auth_token', token);
   writeCookie('dispatch_callsign', callsign);
+  writeCookie('dispatch_session_server', server);
+}
+
+/** The server a stored session belongs to; sessions from before the record came from the page's own origin. */
+export function sessionIssuer(cookieText: string = document.cookie): string {
+  return readCookie('dispatch_session_server', cookieText) ?? window.location.origin;
 }
 
 export function expireSessionCookies(): void {

@@ -91,7 +91,7 @@ describe('restoreSession', () => {
   });
 
   test('cookies win over the store; a valid session is applied', async () => {
-    writeSessionCookies('Cookie Unit', 'cs', 'ct');
+    writeSessionCookies('Cookie Unit', 'cs', 'ct', window.location.origin);
     setDispatchState({ sessionId: 'ss', authToken: 'st', callsign: 'Store Unit' });
     server.routes['GET /api/status'] = { json: { ok: true } };
     expect(await restoreSession()).toBe(true);
@@ -127,6 +127,39 @@ describe('restoreSession', () => {
   });
 });
 
+describe('restoreSession offers a stored token only to the server that issued it', () => {
+  const other = 'http://198.51.100.7:30120';
+  test.each([
+    ['issued here, asked here', () => window.location.origin, '', true],
+    ['issued by another server, a link names it', () => other, other, true],
+    ['issued here, a link names another server', () => window.location.origin, other, false],
+    ['issued by another server, asked here', () => other, '', false],
+  ])('%s', async (_, issuer, serverParam, sent) => {
+    writeSessionCookies('Unit', 'cs', 'ct', issuer());
+    window.history.replaceState(null, '', serverParam ? `/?server=${encodeURIComponent(serverParam)}` : '/');
+    server.routes['GET /api/status'] = { json: {} };
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      expect(await restoreSession()).toBe(sent);
+      expect(server.requests.length).toBe(sent ? 1 : 0);
+    } finally {
+      window.history.replaceState(null, '', '/');
+    }
+  });
+
+  test('cookies from before the issuer was recorded belong to the page origin', async () => {
+    for (const [name, value] of [['dispatch_session', 'cs'], ['dispatch_auth_token', 'ct']]) document.cookie = `${name}=${value}; Path=/`;
+    window.history.replaceState(null, '', '/?server=http%3A%2F%2F198.51.100.7%3A30120');
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      expect(await restoreSession()).toBe(false);
+      expect(server.requests).toEqual([]);
+    } finally {
+      window.history.replaceState(null, '', '/');
+    }
+  });
+});
+
 describe('acceptOAuthSession and logout', () => {
   test('an accepted sign-in without a callsign is named Dispatch', async () => {
     server.routes['GET /api/status'] = { json: {} };
@@ -138,7 +171,7 @@ describe('acceptOAuthSession and logout', () => {
   });
 
   test('logout empties the board and cookies but keeps the callsign for the dialog', () => {
-    writeSessionCookies('A', 's', 't');
+    writeSessionCookies('A', 's', 't', window.location.origin);
     setDispatchState({ authenticated: true, sessionId: 's', authToken: 't', callsign: 'A', zoneCount: 2, currentChannel: '154.755', hasConnected: true });
     logout();
     expect(dispatchState).toMatchObject({ authenticated: false, sessionId: '', authToken: '', authModalOpen: true, callsign: 'A', zoneCount: 0, currentChannel: '', hasConnected: true });

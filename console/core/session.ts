@@ -3,7 +3,7 @@ import { produce } from 'solid-js/store';
 import { fetchTones } from './alerts';
 import { serverBaseUrl } from './api';
 import { fetchStatus } from './board';
-import { readCookie, expireSessionCookies, writeSessionCookies } from './cookies';
+import { readCookie, expireSessionCookies, sessionIssuer, writeSessionCookies } from './cookies';
 import { joinFirstChannelIfNone, connectSocket, disconnectSocket, hasRealtimeSocket, restoreChannels, sendEvent, startStatusPoll } from './realtime';
 import { saveSettings } from './settings';
 import { channelStateCache, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from './state';
@@ -31,7 +31,7 @@ function applySession(session: AppliedSession): void {
     }),
   );
   if (storeCallsign) saveSettings();
-  writeSessionCookies(session.callsign, session.sessionId, session.authToken);
+  writeSessionCookies(session.callsign, session.sessionId, session.authToken, serverBaseUrl());
 }
 
 async function readJsonObject(res: Response): Promise<Record<string, unknown>> {
@@ -123,8 +123,14 @@ async function reauthenticate(token: string, callsign: string): Promise<string |
 }
 
 export async function restoreSession(): Promise<boolean> {
+  const storedToken = readCookie('dispatch_auth_token');
+  if (storedToken !== undefined && sessionIssuer() !== serverBaseUrl()) {
+    // A link may name any server: a token is only ever sent back to the server that issued it.
+    console.warn('[dispatch] Stored session belongs to another server; not restoring it');
+    return false;
+  }
   const sessionId = readCookie('dispatch_session') ?? dispatchState.sessionId;
-  const token = readCookie('dispatch_auth_token') ?? dispatchState.authToken;
+  const token = storedToken ?? dispatchState.authToken;
   const callsign = readCookie('dispatch_callsign') ?? dispatchState.callsign ?? '';
   if (!sessionId || !token) return false;
   if (await sessionIsValid(sessionId, token)) {
