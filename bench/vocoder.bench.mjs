@@ -8,7 +8,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
 const wasmDir = path.join(buildDir, 'console/audio/vocoder/wasm');
-const speechPath = path.join(process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, '../shared/imbe/vectors'), 'speech.raw');
+const speechPath = path.join(process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, 'tests/vocoder/vectors'), 'speech.raw');
 
 if (!existsSync(path.join(wasmDir, 'imbe_vocoder.wasm'))) {
   console.log(`vocoder wasm bench: no module in ${wasmDir}, skipped`);

@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
   if (argc != 1) return std::fprintf(stderr, "usage: %s [REFERENCE.raw TEST.raw]\n", argv[0]), 2;
 
   const std::string dir = VP_IMBE_VECTORS_DIR;
-  std::vector<int16_t> speech, op25;
+  std::vector<int16_t> speech, reference;
   std::vector<std::array<uint16_t, 8>> fv;
   if (!readRaw(dir + "/speech.raw", speech) || !readFv(dir + "/speech.fv", fv) ||
-      !readRaw(dir + "/speech.op25dec.raw", op25))
+      !readRaw(dir + "/speech.op25dec.raw", reference))
     return std::fprintf(stderr, "cannot read the test speech in %s\n", dir.c_str()), 2;
 
-  print("reference round trip (op25dec.raw)", measureQuality(speech, op25));
+  print("reference round trip", measureQuality(speech, reference));
 
   imbe::Decoder decoder;
   std::vector<int16_t> decoded(fv.size() * 160);

@@ -7,7 +7,7 @@ import path from 'node:path';
 const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build');
 export const wasmDir = path.join(buildDir, 'console/audio/vocoder/wasm');
-export const vectorsDir = process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, '../shared/imbe/vectors');
+export const vectorsDir = process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, 'tests/vocoder/vectors');
 
 export function wasmBuilt() {
   return existsSync(path.join(wasmDir, 'imbe_vocoder.wasm')) && existsSync(path.join(wasmDir, 'imbe_vocoder_glue.js'));

@@ -22,6 +22,7 @@ constexpr int kWindowTableBins = 8;
 // Synthesis loses a little energy where harmonics cross-fade; measured on the test speech.
 constexpr float kLevelTrim = 1.18f;
 constexpr float kUnvoicedTrimLog2 = -0.152f;  // x 0.9
+constexpr float kLog2Range = 8.f;  // amplitudes kept within 48 dB of the frame's peak
 
 struct AnalysisTables {
   float pitchWindow[kPitchWindow];
@@ -191,6 +192,12 @@ void SpeechAnalyzer::estimateSpectrum(FrameParams& target, float strength) {
     // slightly lower noise level measured better on the test speech.
     if (!target.voiced[l]) target.log2M[l] += 0.5f * std::log2(kNoiseReferenceBins / binsOf[l]) + kUnvoicedTrimLog2;
   }
+  // Deep valleys would pull the coded mean down and, with the coarse shape
+  // quantiser, take the peaks (and the frame's energy) with them.
+  float peak = target.log2M[1];
+  for (int l = 2; l <= L; ++l) peak = target.log2M[l] > peak ? target.log2M[l] : peak;
+  for (int l = 1; l <= L; ++l)
+    if (target.log2M[l] < peak - kLog2Range) target.log2M[l] = peak - kLog2Range;
 }
 
 void SpeechAnalyzer::analyze(const int16_t pcm[kSamplesPerFrame], FrameIndices& idx, FrameParams& target) {

@@ -115,8 +115,8 @@ void Synthesizer::addUnvoiced(const SynthFrame& cur, float* out) {
     for (auto& s : noiseTail_) s = 0.f;
     return;
   }
-  std::complex<float> spec[kNoiseFft];
-  for (auto& c : spec) c = 0.f;
+  std::complex<float> bins[kNoiseFft];
+  for (auto& c : bins) c = 0.f;
   const double binsPerRadian = kNoiseFft / (2.0 * kPi);
   for (int l = 1; l <= cur.L; ++l) {
     if (cur.voiced[l] || !(cur.amplitude[l] > 0.f)) continue;
@@ -130,16 +130,16 @@ void Synthesizer::addUnvoiced(const SynthFrame& cur, float* out) {
     const float mag = cur.amplitude[l] * kNoiseFft / (2.f * std::sqrt(kNoiseReferenceBins));
     for (int k = lo; k < hi; ++k) {
       const uint32_t phase = nextSharedRandom() << 1;
-      spec[k] = {mag * t.cosOf(phase), mag * t.sinOf(phase)};
-      spec[kNoiseFft - k] = std::conj(spec[k]);
+      bins[k] = {mag * t.cosOf(phase), mag * t.sinOf(phase)};
+      bins[kNoiseFft - k] = std::conj(bins[k]);
     }
   }
-  Fft::of512().inverse(spec);
+  Fft::of512().inverse(bins);
   const float norm = 1.f / kNoiseFft;
   for (int n = 0; n < kSamplesPerFrame; ++n) {
     // Power-complementary halves: this segment rises as the last one's tail falls.
-    out[n] += spec[n].real() * norm * t.fadeIn[n];
-    noiseTail_[n] = spec[n + kSamplesPerFrame].real() * norm * t.fadeOut[n];
+    out[n] += bins[n].real() * norm * t.fadeIn[n];
+    noiseTail_[n] = bins[n + kSamplesPerFrame].real() * norm * t.fadeOut[n];
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 class FrameBitsOnVectors : public ::testing::TestWithParam<std::string> {};
 
-// Every decoded frame of every vector set: unpacking gives mbelib's b exactly,
+// Every decoded frame of every vector set: unpacking gives the reference's b exactly,
 // L, K and the voicing string match, and packing b gives the words back.
 TEST_P(FrameBitsOnVectors, UnpackAndPackMatchTheReference) {
   const auto params = vectors::readJson(GetParam() + ".params.json");

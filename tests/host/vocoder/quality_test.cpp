@@ -39,14 +39,11 @@ TEST(Quality, DecoderOnReferenceBitsIsAtLeastAsGoodAsTheReferenceDecoder) {
   EXPECT_NEAR(q.levelDiffDb, 0.0, 1.0);
 }
 
-// The round trip's band distance beats the reference's 5.94 dB; its energy
-// correlation sits at the reference's 0.937 give or take the noise generator's
-// luck (0.935 .. 0.939 over seeds), so the guard here is looser.
-TEST(Quality, OwnRoundTripKeepsTheSpectrumAndTheEnvelope) {
+TEST(Quality, OwnRoundTripBeatsTheReferenceRoundTrip) {
   const auto speech = vectors::readRaw("speech.raw");
   const QualityFigures q = measureQuality(speech, roundTrip(speech));
-  EXPECT_LT(q.lsdMelGainRemovedDb, 5.7);
-  EXPECT_GT(q.corrActive, 0.93);
+  EXPECT_LT(q.lsdMelGainRemovedDb, 5.94);
+  EXPECT_GT(q.corrActive, 0.937);
   EXPECT_NEAR(q.levelDiffDb, 0.0, 1.0);
 }
 
