@@ -4,6 +4,7 @@
 #include "app/context_thread.h"
 #include "app/plugins.h"
 #include "commands/command_table.h"
+#include "grants.h"
 #include "ptt/ptt_monitor.h"
 #include "settings/settings_commands.h"
 
@@ -51,6 +52,10 @@ void run() {
     return commands::dispatch_command(std::move(call), host_services(app));
   });
   builder.setup(setup_app);
+  builder.permission_check([](const app::PageCall& call) {
+    return config::check_page_call(call.window_label, call.page_origin, call.local_origin,
+                                   call.command);
+  });
 
   auto created = app::create_context_on_own_thread(
       [] { return app::create_generated_context(config::embedded_asset_table()); });

@@ -3,12 +3,18 @@
 #include "app/asset_server.h"
 #include "app/bridge_script.h"
 #include "app/data_folder.h"
+#include "app/core_commands.h"
 #include "app/host_bridge.h"
 #include "app/web_window.h"
+#include "app/window_queries.h"
 #include "commands/command_table.h"
+#include "platform/x11_window_owner.h"
 #include "settings/host_log.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QThread>
@@ -22,7 +28,6 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
-#include <sstream>
 
 namespace vp::app {
 
@@ -100,6 +105,9 @@ class AppHandleImpl : public AppHandle,
       window->show();
       window->raise();
       window->activateWindow();
+      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        platform::focus_x11_window(x11->display(), window->winId());
+      }
       return std::nullopt;
     });
   }
@@ -156,12 +164,7 @@ class BridgeReply : public commands::CommandReply {
   std::atomic<bool> answered_{false};
 };
 
-std::vector<std::string> split_blanks(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string word; in >> word;) out.push_back(word);
-  return out;
-}
+constexpr const char* kChromiumFlagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
 
 [[noreturn]] void fail_start_up(const std::string& text) {
   std::fflush(stdout);
@@ -200,22 +203,28 @@ ApplicationBuilder& ApplicationBuilder::permission_check(PermissionCheck check) 
 }
 
 std::string ApplicationBuilder::run(GeneratedContext context) {
-  // The web engine reads its switches from the program's arguments.
-  static std::vector<std::string> arguments;
-  static std::vector<char*> argv;
-  static int argc = 0;
-  arguments = {"vellicor-panel"};
-  for (auto& word : split_blanks(context.browser_args)) arguments.push_back(word);
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  argc = static_cast<int>(arguments.size());
+  // The web engine takes its switches from QTWEBENGINE_CHROMIUM_FLAGS (it
+  // ignores the program's own arguments), once for the one engine of all
+  // windows. Switches already there, such as a test's fake media device, stay.
+  const std::string inherited = qgetenv(kChromiumFlagsVariable).toStdString();
+  qputenv(kChromiumFlagsVariable,
+          QByteArray::fromStdString(chromium_flags(context.browser_args, inherited)));
+  static char program_name[] = "vellicor-panel";
+  static char* argv[] = {program_name, nullptr};
+  static int argc = 1;
 
   // The X11 window class is the application name.
   QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   int status = 0;
   {
-    QApplication qt_app(argc, argv.data());
+    QApplication qt_app(argc, argv);
+    QIcon icon;
+    for (const auto& png : context.window_icons) {
+      QPixmap image;
+      if (image.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG")) icon.addPixmap(image);
+    }
+    QApplication::setWindowIcon(icon);
     auto app = std::make_unique<Application>(std::move(*this), std::move(context));
     if (auto error = app->start()) return *error;
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
@@ -268,11 +277,12 @@ std::optional<std::string> Application::start() {
     log_line("Port " + std::to_string(context_.preferred_port) +
              " is in use; serving the console at " + local_origin());
   }
-  const config::EmbeddedAssetTable assets = context_.assets;
-  const std::string expected_host = "127.0.0.1:" + std::to_string(port_);
-  server_->set_responder([assets, expected_host](const AssetRequest& request) {
-    return answer_asset_request(assets, expected_host, request);
+  server_->set_responder([assets = context_.assets, origin = local_origin(),
+                          policy = context_.content_security_policy](const AssetRequest& request) {
+    return answer_asset_request(assets, origin, policy, request);
   });
+  add_core_commands(*this);
+  show_tray_icon();
 
   if (const auto folder = app_data_folder(context_.app_identifier)) {
     profile_ = new QWebEngineProfile(QString::fromStdString(context_.window_class), this);
@@ -284,11 +294,15 @@ std::optional<std::string> Application::start() {
     profile_ = new QWebEngineProfile(this);
   }
 
+  if (!context_.inject_global_api) return std::nullopt;
+  // One script, so the order holds: the bridge first, then the add-on modules' APIs.
+  // Each added script is fenced, so one that throws leaves the others running.
   std::string script_text = bridge_page_script();
-  for (const auto& plugin : plugins_) {
-    const std::string extra = plugin->page_script();
-    if (!extra.empty()) script_text += "\n;" + extra;
-  }
+  auto add_script = [&script_text](const std::string& extra) {
+    if (!extra.empty()) script_text += "\n;try {\n" + extra + "\n} catch (e) { console.error(e); }\n";
+  };
+  for (const std::string& extra : context_.page_scripts) add_script(extra);
+  for (const auto& plugin : plugins_) add_script(plugin->page_script());
   QWebEngineScript script;
   script.setName("vellicor-bridge");
   script.setSourceCode(QString::fromStdString(script_text));
@@ -297,6 +311,19 @@ std::optional<std::string> Application::start() {
   script.setRunsOnSubFrames(true);
   profile_->scripts()->insert(script);
   return std::nullopt;
+}
+
+void Application::show_tray_icon() {
+  if (context_.tray_tooltip.empty()) return;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    log_line("No system tray on this desktop; running without the tray icon");
+    return;
+  }
+  QPixmap image;
+  image.loadFromData(context_.tray_icon.data(), static_cast<uint>(context_.tray_icon.size()), "PNG");
+  tray_ = new QSystemTrayIcon(QIcon(image), this);
+  tray_->setToolTip(QString::fromStdString(context_.tray_tooltip));
+  tray_->show();
 }
 
 void Application::on_event_loop_started() {
@@ -327,6 +354,8 @@ void Application::shutdown() {
   for (auto& window : open) delete window.data();
   delete server_;
   server_ = nullptr;
+  delete tray_;
+  tray_ = nullptr;
 }
 
 WebWindow* Application::window(const std::string& label) const {
@@ -346,6 +375,14 @@ std::optional<std::string> Application::create_window(const WindowSpec& spec) {
   windows_[spec.label] = created;
   connect(created, &QObject::destroyed, this, [this, label = spec.label] { windows_.erase(label); });
   created->show();
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (owner && x11) {
+    // After show: Qt's X11 backend clears the hint of a plain window when it maps it.
+    if (auto error = platform::set_x11_transient_for(x11->display(), created->winId(), owner->winId())) {
+      delete created;
+      return error;
+    }
+  }
   return std::nullopt;
 }
 
@@ -368,8 +405,16 @@ void Application::handle_page_call(HostBridge& bridge, int call_id, const std::s
   // The host's own command names never hold a ":"; framework and plugin keys always do.
   if (command.find(':') != std::string::npos) {
     if (auto refused = permission_check_(call)) return reply->reject(*refused);
-    if (command == "plugin:event|listen" || command == "plugin:event|unlisten") {
+    if (command.rfind("plugin:event|", 0) == 0) {
       return handle_event_command(bridge, command, args_json, *reply);
+    }
+    // Window and web-view queries read the calling window, here on the main thread.
+    if (WebWindow* caller = window(call.window_label)) {
+      const auto args = nlohmann::json::parse(args_json, nullptr, false);
+      if (auto outcome = run_window_query(command, args, *caller, *this)) {
+        if (outcome->value) return reply->resolve(nlohmann::ordered_json(*outcome->value));
+        return reply->reject(outcome->error);
+      }
     }
     const auto found = plugin_commands_.find(command);
     if (found == plugin_commands_.end()) return reply->reject(commands::command_not_found_text(command));
@@ -397,6 +442,37 @@ void Application::handle_event_command(HostBridge& bridge, const std::string& co
   }
   if (command == "plugin:event|listen") {
     return reply.resolve(bridge.add_listener(event->get<std::string>()));
+  }
+  if (command == "plugin:event|emit" || command == "plugin:event|emit_to") {
+    const auto payload = args.find("payload");
+    const std::string text =
+        payload == args.end()
+            ? "null"
+            : payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (command == "plugin:event|emit") {
+      broadcast(event->get<std::string>(), text);
+      return reply.resolve(nullptr);
+    }
+    // The target names a window by its label, as a text or as { kind, label }.
+    const auto target = args.find("target");
+    std::string label;
+    if (target != args.end() && target->is_string()) label = target->get<std::string>();
+    if (target != args.end() && target->is_object() && target->contains("label") &&
+        (*target)["label"].is_string()) {
+      label = (*target)["label"].get<std::string>();
+    }
+    if (label.empty()) return reply.reject(commands::missing_arg_text("target", command));
+    if (WebWindow* to = window(label)) {
+      HostBridge* other = to->bridge();
+      const std::string name = event->get<std::string>();
+      if (other && other->page_origin() == local_origin() && other->listens_to(name)) {
+        other->deliver_event(name, text);
+      }
+    }
+    return reply.resolve(nullptr);
+  }
+  if (command != "plugin:event|unlisten") {
+    return reply.reject(commands::command_not_found_text(command));
   }
   const auto id = args.find("eventId");
   if (id == args.end() || !id->is_number_integer()) {

@@ -17,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+class QSystemTrayIcon;
 class QWebEngineProfile;
 
 namespace vp::app {
@@ -123,6 +124,7 @@ class Application : public QObject {
   friend class ApplicationBuilder;
   std::optional<std::string> start();  // before the event loop
   void on_event_loop_started();
+  void show_tray_icon();
   void shutdown();
 
   void handle_event_command(HostBridge& bridge, const std::string& command,
@@ -138,6 +140,7 @@ class Application : public QObject {
   std::uint16_t port_ = 0;
   std::shared_ptr<AppHandleImpl> handle_;
   AssetServer* server_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
   std::map<std::string, WebWindow*> windows_;
 };

@@ -1,11 +1,9 @@
 #pragma once
 // Answers the web views' requests to the host's local origin from the
-// embedded asset table. Kept behind one function type so the full resolver
-// can take its place.
+// embedded asset table, through the configuration's request resolver.
 #include "asset_table.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +12,7 @@ namespace vp::app {
 
 struct AssetRequest {
   std::string method;  // "GET", "HEAD", ...
-  std::string url;     // full request URL, percent-encoded
-  std::string path;    // its path, percent-encoded, without query or fragment
+  std::string target;  // path and query as sent, percent-encoded: "/index.html?popout=txlog"
   std::string host;    // the Host header
 };
 
@@ -27,14 +24,10 @@ struct AssetAnswer {
 
 using AssetResponder = std::function<AssetAnswer(const AssetRequest&)>;
 
-// The plain bytes of an asset; nothing when absent or undecodable.
-std::optional<std::string> decompress_asset(const config::EmbeddedAssetTable& table,
-                                            std::string_view key);
-
-std::string content_type_for(std::string_view key);
-
-// Exact key, else "/index.html"; only GET and HEAD; only for Host `expected_host`.
+// Only GET and HEAD, only for the Host of `local_origin` ("http://127.0.0.1:PORT");
+// pages carry `policy` with the table's script hashes added.
 AssetAnswer answer_asset_request(const config::EmbeddedAssetTable& table,
-                                 const std::string& expected_host, const AssetRequest& request);
+                                 const std::string& local_origin, const std::string& policy,
+                                 const AssetRequest& request);
 
 }  // namespace vp::app

@@ -18,8 +18,9 @@ bool AssetServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
   AssetRequest asked;
   const auto method_enum = QMetaEnum::fromType<QHttpServerRequest::Method>();
   asked.method = QByteArray(method_enum.valueToKey(int(request.method()))).toUpper().toStdString();
-  asked.url = request.url().toString(QUrl::FullyEncoded).toStdString();
-  asked.path = request.url().path(QUrl::FullyEncoded).toStdString();
+  asked.target = request.url()
+                     .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
+                     .toStdString();
   asked.host = request.value("host").toStdString();
 
   AssetAnswer answer = responder_ ? responder_(asked)

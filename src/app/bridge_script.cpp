@@ -59,11 +59,14 @@ constexpr const char* kWrapper = R"JS(
       };
     });
   }
+  // The add-on modules' scripts add their own members after this one, so the
+  // object stays extensible; what it holds itself cannot be replaced.
+  var bridge = {};
+  var fixed = function (value) { return { value: value, enumerable: true, configurable: false, writable: false }; };
+  Object.defineProperty(bridge, 'core', fixed(Object.freeze({ invoke: invoke })));
+  Object.defineProperty(bridge, 'event', fixed(Object.freeze({ listen: listen })));
   Object.defineProperty(window, '__VELLICOR__', {
-    value: Object.freeze({
-      core: Object.freeze({ invoke: invoke }),
-      event: Object.freeze({ listen: listen }),
-    }),
+    value: bridge,
     enumerable: false, configurable: false, writable: false,
   });
 })();

@@ -14,6 +14,8 @@ struct Job {
 
 void* run_job(void* raw) {
   auto* job = static_cast<Job*>(raw);
+  // Named from inside, before the body runs: naming it from the creator would race the body.
+  pthread_setname_np(pthread_self(), "create-context");
   try {
     job->context = job->body();
   } catch (...) {
@@ -35,7 +37,6 @@ ContextThreadResult create_context_on_own_thread(std::function<GeneratedContext(
   if (rc == 0) rc = pthread_create(&thread, &attr, run_job, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) return {std::nullopt, std::strerror(rc)};
-  pthread_setname_np(thread, "create-context");
   pthread_join(thread, nullptr);
   return {std::move(job.context), {}};
 }

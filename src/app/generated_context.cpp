@@ -1,29 +1,61 @@
 #include "app/generated_context.h"
 
-namespace vp::app {
+#include "app_config.h"
+#include "app_icons.h"
+#include "page_scripts.h"
 
-// The one place these values live until the application configuration supplies them.
+namespace vp::app {
+namespace {
+
+// The one port the console's origin uses, so its web storage and cookies stay
+// the same across runs; another free port is taken only when it is busy.
+constexpr std::uint16_t kLocalOriginPort = 17345;
+
+std::uint32_t rgb_of(const config::RgbaColor& color) {
+  return (std::uint32_t{color.red} << 16) | (std::uint32_t{color.green} << 8) | color.blue;
+}
+
+}  // namespace
+
+std::string chromium_flags(const std::string& browser_args, const std::string& inherited) {
+  if (inherited.find_first_not_of(" \t") == std::string::npos) return browser_args;
+  return browser_args + " " + inherited;
+}
+
 GeneratedContext create_generated_context(config::EmbeddedAssetTable assets) {
+  const config::AppConfig& app = config::app_config();
+  const config::WindowConfig& window = app.main_window;
+
   GeneratedContext context;
-  context.product_name = "Vellicor Panel";
-  context.version = "5.8.0";
-  context.app_identifier = "app.vellicor.panel";
-  context.window_class = "VellicorPanel";
-  context.browser_args =
-      "--use-fake-ui-for-media-stream --autoplay-policy=no-user-gesture-required "
-      "--force-dark-mode";
-  context.background_rgb = 0x1a1a1a;
-  context.preferred_port = 17345;
+  context.product_name = std::string(app.product.product_name);
+  context.version = std::string(app.product.version);
+  context.app_identifier = std::string(app.product.identifier);
+  context.window_class = std::string(window.window_classname);
+  context.browser_args = std::string(window.additional_browser_args);
+  context.background_rgb = rgb_of(window.background_color);
+  context.preferred_port = kLocalOriginPort;
+
   WindowSpec main;
-  main.label = "main";
-  main.page = "index.html";
-  main.title = "Vellicor Panel";
-  main.width = 1200;
-  main.height = 800;
-  main.min_width = 800;
-  main.min_height = 600;
-  main.center = true;
-  context.windows.push_back(main);
+  main.label = std::string(window.label);
+  main.page = std::string(window.url);
+  main.title = std::string(window.title);
+  main.width = window.width;
+  main.height = window.height;
+  main.min_width = window.min_width;
+  main.min_height = window.min_height;
+  main.center = window.center;
+  if (window.create) context.windows.push_back(main);
+
+  context.content_security_policy = std::string(app.security.content_security_policy);
+  context.inject_global_api = app.inject_global_api;
+  if (app.inject_global_api) {
+    for (const config::PageScript& script : config::injected_page_scripts()) {
+      context.page_scripts.emplace_back(script.source);
+    }
+  }
+  for (const config::AppIcon& icon : config::app_icons()) context.window_icons.push_back(icon.png);
+  context.tray_icon = config::window_icon_png();
+  context.tray_tooltip = std::string(app.tray.tooltip);
   context.assets = assets;
   return context;
 }

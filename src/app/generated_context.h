@@ -5,6 +5,7 @@
 #include "commands/app_handle.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,24 @@ struct GeneratedContext {
   std::uint32_t background_rgb = 0;
   std::uint16_t preferred_port = 0;  // the local origin's port when it is free
   std::vector<WindowSpec> windows;   // created before the setup step
+  // The policy that HTML answers carry, with the script hashes added.
+  std::string content_security_policy;
+  // Injected after the bridge into every page, in this order; empty when the
+  // pages get no host API at all.
+  bool inject_global_api = true;
+  std::vector<std::string> page_scripts;
+  // The application image at each size (PNG): every window's icon.
+  std::vector<std::span<const unsigned char>> window_icons;
+  std::span<const unsigned char> tray_icon;
+  std::string tray_tooltip;
   config::EmbeddedAssetTable assets;
 };
 
+// The web engine's switch list: the configured switches, then those already
+// in the environment (kept for tests and diagnostics).
+std::string chromium_flags(const std::string& browser_args, const std::string& inherited);
+
+// Built from the compiled-in application configuration.
 GeneratedContext create_generated_context(config::EmbeddedAssetTable assets);
 
 }  // namespace vp::app

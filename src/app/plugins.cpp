@@ -2,9 +2,11 @@
 
 #include "app/data_folder.h"
 #include "commands/command_table.h"
+#include "grants.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -19,13 +21,6 @@ std::optional<nlohmann::json> arg(const std::string& args_json, const char* key)
 
 }  // namespace
 
-bool link_opener_allows(const std::string& url) {
-  for (const char* scheme : {"http://", "https://", "mailto:", "tel:"}) {
-    if (url.rfind(scheme, 0) == 0) return true;
-  }
-  return false;
-}
-
 void LinkOpenerPlugin::attach(Application& app) {
   app.add_plugin_command(
       "plugin:opener|open_url",
@@ -35,13 +30,45 @@ void LinkOpenerPlugin::attach(Application& app) {
           return reply.reject(commands::missing_arg_text("url", "plugin:opener|open_url"));
         }
         const std::string text = url->get<std::string>();
-        if (!link_opener_allows(text)) return reply.reject("Not allowed to open url " + text);
-        // QDesktopServices belongs to the main thread.
-        QMetaObject::invokeMethod(
-            &a, [text] { QDesktopServices::openUrl(QUrl(QString::fromStdString(text))); },
-            Qt::QueuedConnection);
+        if (auto refused = config::check_open_url(text)) return reply.reject(*refused);
+        const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
+        if (!parsed.isValid()) {
+          return reply.reject("invalid url " + text + ": " + parsed.errorString().toStdString());
+        }
+        // QDesktopServices belongs to the main thread; it starts the handler without a shell.
+        QMetaObject::invokeMethod(&a, [parsed] { QDesktopServices::openUrl(parsed); },
+                                  Qt::QueuedConnection);
         reply.resolve(nullptr);
       });
+  app.add_plugin_command(
+      "plugin:opener|reveal_item_in_dir",
+      [](const std::string& args_json, commands::CommandReply& reply, Application& a) {
+        const auto path = arg(args_json, "path");
+        if (!path || !path->is_string()) {
+          return reply.reject(commands::missing_arg_text("path", "plugin:opener|reveal_item_in_dir"));
+        }
+        const QFileInfo item(QString::fromStdString(path->get<std::string>()));
+        if (!item.isAbsolute() || !item.exists()) {
+          return reply.reject("path does not exist: " + path->get<std::string>());
+        }
+        // The file manager opens the folder that holds the item.
+        const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
+        QMetaObject::invokeMethod(&a, [folder] { QDesktopServices::openUrl(folder); },
+                                  Qt::QueuedConnection);
+        reply.resolve(nullptr);
+      });
+}
+
+void UpdaterPlugin::attach(Application& app) {
+  // Granted, but the console checks and installs updates through the host's
+  // own commands; a second updater behind these would disagree with it.
+  for (const char* command : {"check", "download", "install", "download_and_install"}) {
+    const std::string key = std::string("plugin:updater|") + command;
+    app.add_plugin_command(
+        key, [key](const std::string&, commands::CommandReply& reply, Application&) {
+          reply.reject(key + " is not supported: updates go through the host's update commands");
+        });
+  }
 }
 
 void KeyValueStorePlugin::attach(Application& app) {

@@ -7,7 +7,8 @@
 
 namespace vp::app {
 
-// Opens http, https, mailto and tel URLs with the system's default handler.
+// Opens URLs within the link opener's scope with the system's default handler,
+// and reveals existing files in the file manager.
 class LinkOpenerPlugin : public Plugin {
  public:
   std::string name() const override { return "opener"; }
@@ -25,10 +26,12 @@ class KeyValueStorePlugin : public Plugin {
   std::shared_ptr<JsonFileStores> stores_;
 };
 
-// Room for the update check's settings; it has no page commands of its own yet.
+// Room for the update check's settings; its granted page commands answer
+// that updates go through the host's own commands.
 class UpdaterPlugin : public Plugin {
  public:
   std::string name() const override { return "updater"; }
+  void attach(Application& app) override;
 };
 
 // Ends or restarts the process at a page's request.
@@ -37,8 +40,5 @@ class ProcessControlPlugin : public Plugin {
   std::string name() const override { return "process"; }
   void attach(Application& app) override;
 };
-
-// "mailto:x" -> true; "file:///etc" -> false.
-bool link_opener_allows(const std::string& url);
 
 }  // namespace vp::app

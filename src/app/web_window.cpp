@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/bridge_script.h"
 #include "app/host_bridge.h"
+#include "app/x11_dark_frame.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,22 @@
 #include <QWebEngineView>
 
 namespace vp::app {
+namespace {
+
+// The page of every window: a file dropped on the view must not navigate it
+// to file: (the host takes no drops), while the page keeps its drag events.
+class WindowPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
+    if (url.isLocalFile() || url.scheme() == QLatin1String("file")) return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, main_frame);
+  }
+};
+
+}  // namespace
 
 WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background,
                      Application* app, QWidget* owner)
@@ -24,10 +41,12 @@ WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor 
   setPalette(palette);
   setAutoFillBackground(true);
 
-  auto* page = new QWebEnginePage(profile, this);
+  auto* page = new WindowPage(profile, this);
   page->setBackgroundColor(background);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // Drops stay with the page: an unhandled drop opens nothing.
+  page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   bridge_ = new HostBridge(page, label_, app);
   auto* channel = new QWebChannel(page);
   channel->registerObject(kBridgeObjectName, bridge_);
@@ -45,10 +64,16 @@ WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor 
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {
       const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(spec.width / 2, spec.height / 2));
+      move(area.x() + (area.width() - spec.width) / 2, area.y() + (area.height() - spec.height) / 2);
     }
   }
   page->load(app->page_url(spec.page));
+}
+
+void WebWindow::showEvent(QShowEvent* event) {
+  // After the native window exists for good: the web view may recreate it before the first show.
+  request_dark_frame(*this);
+  QWidget::showEvent(event);
 }
 
 }  // namespace vp::app

@@ -25,6 +25,9 @@ class WebWindow : public QWidget {
   HostBridge* bridge() const { return bridge_; }
   QWebEngineView* view() const { return view_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QString label_;
   QWebEngineView* view_;

@@ -1,7 +1,7 @@
 #include "commands/command_table.h"
 
 #include "commands/command_args.h"
-#include "commands/pending_commands.h"
+#include "commands/module_commands.h"
 #include "settings/app_settings.h"
 #include "settings/settings_commands.h"
 

@@ -41,10 +41,13 @@ struct Fixture {
 };
 
 const std::string kHost = "127.0.0.1:17345";
+const std::string kOrigin = "http://" + kHost;
+const std::string kPolicy = "default-src 'self'; script-src 'self'";
 
-AssetAnswer ask(const Fixture& f, std::string path, std::string method = "GET",
+// `target` is the request target as the server reads it: path and query.
+AssetAnswer ask(const Fixture& f, std::string target, std::string method = "GET",
                 std::string host = kHost) {
-  return answer_asset_request(f.table, kHost, {method, "http://" + host + path, path, host});
+  return answer_asset_request(f.table, kOrigin, kPolicy, {method, target, host});
 }
 
 std::string header(const AssetAnswer& a, const std::string& name) {
@@ -68,6 +71,9 @@ const PathCase kPaths[] = {
     {"/assets/app.js", 200, "console.log(1)", "text/javascript"},
     {"/client/radios/default/tones.json", 200, "<!doctype html><div id=root></div>", "text/html"},
     {"/broken.css", 200, "<!doctype html><div id=root></div>", "text/html"},  // corrupt counts as absent
+    {"/index.html?popout=txlog", 200, "<!doctype html><div id=root></div>", "text/html"},
+    {"/%61ssets/app.js", 200, "console.log(1)", "text/javascript"},
+    {"/assets/app.js?v=2#top", 200, "console.log(1)", "text/javascript"},
 };
 
 class AssetPaths : public ::testing::TestWithParam<PathCase> {};
@@ -87,6 +93,17 @@ TEST(AssetAnswers, WasmIsServedByteForByte) {
   const AssetAnswer a = ask(f, "/imbe_vocoder.wasm");
   EXPECT_EQ(a.body, std::string("\0asm\x01\0\0\0", 8));
   EXPECT_EQ(header(a, "Content-Type"), "application/wasm");
+  EXPECT_EQ(header(a, "Content-Security-Policy"), "");
+}
+
+TEST(AssetAnswers, OnlyPagesCarryThePolicyAndEveryAnswerTheOrigin) {
+  const Fixture f;
+  const AssetAnswer page = ask(f, "/");
+  EXPECT_EQ(header(page, "Content-Security-Policy"), kPolicy);
+  EXPECT_EQ(header(page, "Access-Control-Allow-Origin"), kOrigin);
+  const AssetAnswer script = ask(f, "/assets/app.js");
+  EXPECT_EQ(header(script, "Content-Security-Policy"), "");
+  EXPECT_EQ(header(script, "Access-Control-Allow-Origin"), kOrigin);
 }
 
 TEST(AssetAnswers, OnlyGetAndHead) {
@@ -111,7 +128,8 @@ TEST(AssetAnswers, TableWithoutEntryPage) {
   const Fixture f(false);
   const AssetAnswer a = ask(f, "/missing");
   EXPECT_EQ(a.status, 500);
-  EXPECT_EQ(a.body, "asset not found: /missing");
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(a.body, "asset not found: missing");
 }
 
 }  // namespace

@@ -59,6 +59,38 @@ TEST(GeneratedContext, HoldsTheMainWindowAndTheAssets) {
             "--use-fake-ui-for-media-stream --autoplay-policy=no-user-gesture-required "
             "--force-dark-mode");
   EXPECT_EQ(context.background_rgb, 0x1a1a1au);
+  EXPECT_EQ(context.window_class, "VellicorPanel");
+  EXPECT_EQ(context.content_security_policy.rfind("default-src 'self'; script-src 'self' ", 0), 0u);
+  EXPECT_EQ(context.tray_tooltip, "Vellicor Panel");
+  EXPECT_FALSE(context.tray_icon.empty());
+  EXPECT_EQ(context.window_icons.size(), 7u);
+}
+
+TEST(GeneratedContext, InjectsTheModulesScriptsInOrder) {
+  const GeneratedContext context = create_generated_context({});
+  ASSERT_EQ(context.page_scripts.size(), 5u);
+  // Opener API, link hook, process control, store, updater: each adds its own member.
+  const char* members[] = {"host.opener", "__VELLICOR_LINK_HOOK__", "host.process", "host.store",
+                           "host.updater"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_NE(context.page_scripts[i].find(members[i]), std::string::npos) << i;
+  }
+}
+
+struct FlagsCase {
+  const char* inherited;
+  const char* expected;
+};
+
+TEST(ChromiumFlags, TheConfiguredSwitchesComeFirstAndInheritedOnesStay) {
+  const std::string configured = "--use-fake-ui-for-media-stream --force-dark-mode";
+  const FlagsCase cases[] = {
+      {"", "--use-fake-ui-for-media-stream --force-dark-mode"},
+      {"   ", "--use-fake-ui-for-media-stream --force-dark-mode"},
+      {"--use-fake-device-for-media-stream",
+       "--use-fake-ui-for-media-stream --force-dark-mode --use-fake-device-for-media-stream"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chromium_flags(configured, c.inherited), c.expected) << c.inherited;
 }
 
 }  // namespace

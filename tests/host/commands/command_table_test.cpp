@@ -1,5 +1,6 @@
 #include "commands/command_table.h"
 
+#include "fake_app_handle.h"
 #include "fake_store.h"
 #include "ptt/ptt_state.h"
 
@@ -87,6 +88,7 @@ class DispatchTest : public ::testing::Test {
     ptt::current_ptt_key().set("T");
     services.settings = record;
     services.stores = stores;
+    services.app = app;
     services.spawn = [this](std::function<void()> task) {
       ++spawned;
       std::thread(std::move(task)).detach();
@@ -103,6 +105,7 @@ class DispatchTest : public ::testing::Test {
       std::make_shared<settings::SharedSettings>(settings::default_app_settings());
   std::shared_ptr<settings::testing::FakeStores> stores =
       std::make_shared<settings::testing::FakeStores>();
+  std::shared_ptr<vp::testing::FakeAppHandle> app = std::make_shared<vp::testing::FakeAppHandle>();
   HostServices services;
   int spawned = 0;
 };
@@ -182,8 +185,27 @@ TEST_F(DispatchTest, UnreadableArgumentTextIsRejectedWithTheReaderMessage) {
 }
 
 TEST_F(DispatchTest, PopoutCommandsEachReachTheirOwnEntry) {
-  EXPECT_EQ(call("show_txlog_popout", "{}").second, "show_txlog_popout is not available in this build");
-  EXPECT_EQ(call("hide_txlog_popout", "{}").second, "hide_txlog_popout is not available in this build");
+  EXPECT_EQ(call("show_txlog_popout", "{}"), std::pair(false, std::string("main window not found")));
+  app->open = {"main"};
+  EXPECT_EQ(call("show_txlog_popout", R"({"ignored":true})"), std::pair(true, std::string("null")));
+  EXPECT_EQ(call("hide_txlog_popout", "{}"), std::pair(true, std::string("null")));
+  EXPECT_EQ(app->requests, (std::vector<std::string>{"create txlog-popout", "close txlog-popout"}));
+}
+
+TEST_F(DispatchTest, KeyListsIgnoreTheirArguments) {
+  const auto [keys_ok, keys] = call("get_available_keys", R"({"x":[1,2]})");
+  ASSERT_TRUE(keys_ok) << keys;
+  const auto list = nlohmann::json::parse(keys);
+  ASSERT_EQ(list.size(), 105u);
+  EXPECT_EQ(list.front(), "A");
+  EXPECT_EQ(call("get_available_mouse_buttons", "not json"),
+            std::pair(true, std::string(R"x(["Mouse1 (Left)","Mouse2 (Right)","Mouse3 (Middle)",)x"
+                                        R"x("Mouse4 (Side)","Mouse5 (Side)"])x")));
+}
+
+TEST_F(DispatchTest, CheckForUpdateRejectsAnEmptyEndpointBeforeAnyRequest) {
+  EXPECT_EQ(call("check_for_update", R"({"endpoint":""})"),
+            std::pair(false, std::string("relative URL without a base")));
 }
 
 TEST_F(DispatchTest, CheckForUpdateReadsItsEndpointFirst) {

@@ -145,8 +145,8 @@ export class HostProcess {
   }
 }
 
-// Starts build/vellicor-panel on `display` with its data folder under `dataHome`.
-export async function startHost({ display, dataHome, env = {} }) {
+// Starts build/vellicor-panel (or `program`) on `display` with its data folder under `dataHome`.
+export async function startHost({ display, dataHome, env = {}, program = programPath }) {
   const debugPort = await freePort();
   const childEnv = {
     ...process.env,
@@ -157,7 +157,7 @@ export async function startHost({ display, dataHome, env = {} }) {
   };
   delete childEnv.XAUTHORITY;
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const proc = spawn(programPath, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(program, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   return new HostProcess(proc, debugPort);
 }
 
