@@ -385,7 +385,10 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     events,
     async close() {
       io.close();
-      await new Promise((resolve) => server.close(() => resolve()));
+      const closed = new Promise((resolve) => server.close(() => resolve()));
+      // A browser's keep-alive connections would otherwise hold the close open.
+      server.closeAllConnections();
+      await closed;
     },
   };
 }
