@@ -10,7 +10,7 @@ import { execFile } from 'node:child_process';
 import path from 'node:path';
 import {
   CdpPage,
-  closeWindow,
+  closeMainWindowAndWait,
   programPath,
   removeDir,
   startHost,
@@ -56,17 +56,6 @@ async function launch(dataHome) {
   }
 }
 
-// Closes the main window like a user and expects a normal exit.
-async function closeAndWait({ host, page }) {
-  try {
-    page.close();
-    await closeWindow(xvfb.display, 'Vellicor Panel');
-    const { code } = await host.waitForExit();
-    assert.equal(code, 0, host.describe());
-  } finally {
-    await host.kill();
-  }
-}
 
 describe('settings from the page', () => {
   const dataHome = newDataHome();
@@ -111,7 +100,7 @@ describe('settings from the page', () => {
       // The console keeps its own settings in web storage and its session in cookies.
       await app.page.evaluate("localStorage.setItem('vp-probe', 'kept'); document.cookie = 'vp_probe=kept; path=/'");
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -130,7 +119,7 @@ describe('settings from the page', () => {
       assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T', 'nothing changed');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -146,7 +135,7 @@ describe('settings from the page', () => {
       assert.equal(await app.page.evaluate("localStorage.getItem('vp-probe')"), 'kept');
       assert.match(await app.page.evaluate('document.cookie'), /(^|; )vp_probe=kept(;|$)/);
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 });
@@ -170,7 +159,7 @@ describe('an unreadable settings store', () => {
         assert.equal(got.value.ptt_key, 'T');
         assert.equal(got.value.has_configured_endpoint, false);
       } finally {
-        await closeAndWait(app);
+        await closeMainWindowAndWait(xvfb.display, app);
       }
       assert.equal(readFileSync(settingsFile(dataHome), 'utf8'), content);
     });
@@ -205,7 +194,7 @@ describe('pages of other origins', () => {
       assert.equal(listened, 'Command plugin:event|listen not allowed by ACL');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -219,7 +208,7 @@ describe('pages of other origins', () => {
       );
       assert.equal(unlisten, 'function');
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 });
@@ -240,7 +229,7 @@ describe('the local origin', () => {
         if (took) assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`));
         assert.equal((await app.page.invoke('get_settings')).ok, true);
       } finally {
-        await closeAndWait(app);
+        await closeMainWindowAndWait(xvfb.display, app);
       }
     } finally {
       await new Promise((r) => (took ? squatter.close(r) : r()));
@@ -268,7 +257,7 @@ describe('host events', () => {
         { event: 'ptt-event', payload: { action: 'keyup', key: 'F8' } },
       ]);
     } finally {
-      await closeAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 });

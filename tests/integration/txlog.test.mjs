@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import {
-  CdpPage, closeWindow, listTargets, programPath, removeDir, startHost, startXvfb, tempDir,
+  CdpPage, closeMainWindowAndWait, listTargets, programPath, removeDir, startHost, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 import {
   focusedWindow, geometry, startOtherWindow, transientFor, waitForWindows,
@@ -44,16 +44,6 @@ async function launch() {
   }
 }
 
-async function closeMainAndWait({ host, page }) {
-  try {
-    page.close();
-    await closeWindow(xvfb.display, 'Vellicor Panel');
-    const { code } = await host.waitForExit();
-    assert.equal(code, 0, host.describe());
-  } finally {
-    await host.kill();
-  }
-}
 
 async function popoutTargets(debugPort) {
   return (await listTargets(debugPort)).filter((t) => isPopoutPage(t.url));
@@ -90,7 +80,7 @@ describe('the TX-log window', () => {
       assert.equal(await focusedWindow(xvfb.display), popoutId, 'the existing window took the focus');
       assert.equal((await popoutTargets(app.host.debugPort)).length, 1, 'not re-created or duplicated');
     } finally {
-      await closeMainAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -108,7 +98,7 @@ describe('the TX-log window', () => {
       assert.deepEqual(await app.page.invoke('show_txlog_popout'), { ok: true, value: null });
       await waitForWindows(xvfb.display, 'TX Log', 1);
     } finally {
-      await closeMainAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -128,7 +118,7 @@ describe('the TX-log window', () => {
       await new Promise((r) => setTimeout(r, 500));
       assert.equal((await waitForWindows(xvfb.display, 'TX Log', 1)).length, 1);
     } finally {
-      await closeMainAndWait(app);
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 
@@ -137,7 +127,7 @@ describe('the TX-log window', () => {
     assert.deepEqual(await app.page.invoke('show_txlog_popout'), { ok: true, value: null });
     await waitForWindows(xvfb.display, 'TX Log', 1);
     // An open TX-log window left behind would keep the program running.
-    await closeMainAndWait(app);
+    await closeMainWindowAndWait(xvfb.display, app);
     assert.deepEqual(await waitForWindows(xvfb.display, 'TX Log', 0), []);
   });
 });
