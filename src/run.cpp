@@ -8,8 +8,6 @@
 #include "ptt/ptt_monitor.h"
 #include "settings/settings_commands.h"
 
-#include <QThreadPool>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +17,7 @@ namespace {
 commands::HostServices host_services(app::Application& app) {
   return commands::HostServices{
       app.state<settings::SharedSettings>(), app.state<settings::StoreOpener>(), app.handle(),
-      [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }};
+      [&app](std::function<void()> task) { app.spawn(std::move(task)); }};
 }
 
 [[noreturn]] void fatal(const std::string& text, int status = 1) {

@@ -24,6 +24,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -238,6 +239,11 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
 
 // ---- application
 
+// Commands block on the network and on the main thread, so the worker pool is
+// sized for waiting, not for the cores: slow update checks must never hold up
+// get_settings (a 2-core machine would otherwise have only two workers).
+constexpr int kMinCommandWorkers = 32;
+
 Application::Application(ApplicationBuilder&& builder, GeneratedContext context)
     : plugins_(std::move(builder.plugins_)),
       state_(std::move(builder.state_)),
@@ -245,7 +251,10 @@ Application::Application(ApplicationBuilder&& builder, GeneratedContext context)
       setup_(std::move(builder.setup_)),
       permission_check_(std::move(builder.permission_check_)),
       context_(std::move(context)),
-      handle_(std::make_shared<AppHandleImpl>(this)) {}
+      handle_(std::make_shared<AppHandleImpl>(this)) {
+  QThreadPool* workers = QThreadPool::globalInstance();
+  workers->setMaxThreadCount(std::max(workers->maxThreadCount(), kMinCommandWorkers));
+}
 
 Application::~Application() { handle_->detach(); }
 
