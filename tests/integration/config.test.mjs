@@ -13,7 +13,7 @@ import { promisify } from 'node:util';
 import {
   buildDir,
   CdpPage,
-  closeWindow,
+  closeMainWindowAndWait,
   listTargets,
   programPath,
   removeDir,
@@ -78,12 +78,8 @@ before(async () => {
 
 after(async () => {
   try {
-    page?.close();
-    if (host && host.exitCode === undefined) {
-      await closeWindow(xvfb.display, TITLE);
-      const { code } = await host.waitForExit();
-      assert.equal(code, 0, host.describe());
-    }
+    if (host && host.exitCode === undefined) await closeMainWindowAndWait(xvfb.display, { host, page });
+    else page?.close();
   } finally {
     await host?.kill();
     await xvfb?.stop();

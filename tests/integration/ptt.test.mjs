@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import {
-  CdpPage, closeWindow, programPath, removeDir, startHost, startXvfb, tempDir,
+  CdpPage, closeMainWindowAndWait, programPath, removeDir, startHost, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 import { focusedWindow, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
 
@@ -41,11 +41,7 @@ before(async () => {
 
 after(async () => {
   try {
-    if (app) {
-      app.page.close();
-      await closeWindow(xvfb.display, 'Vellicor Panel');
-      await app.host.waitForExit();
-    }
+    if (app) await closeMainWindowAndWait(xvfb.display, app);
   } finally {
     await app?.host.kill();
     await other?.stop();

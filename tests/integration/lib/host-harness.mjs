@@ -270,7 +270,7 @@ export async function closeWindow(display, title) {
 // Closes the main window like a user and expects the program to exit normally.
 export async function closeMainWindowAndWait(display, { host, page }) {
   try {
-    page.close();
+    page?.close();
     await closeWindow(display, 'Vellicor Panel');
     const { code } = await host.waitForExit();
     if (code !== 0) throw new Error(`the program exited with ${code}\n${host.describe()}`);
