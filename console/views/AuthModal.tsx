@@ -65,7 +65,7 @@ export function AuthModal(props: { oauthError?: string }) {
           <Dialog.Content class="w-full max-w-sm rounded-lg border border-[var(--border)] bg-[var(--bg-secondary)] p-6 shadow-lg">
             <Dialog.Title class="text-xl font-semibold text-[var(--text-primary)]">Vellicor</Dialog.Title>
             <Dialog.Description class="mb-4 text-sm text-[var(--text-secondary)]">Sign in to continue</Dialog.Description>
-            <form class="flex flex-col gap-3" onSubmit={submit} onFocusIn={() => undefined}>
+            <form class="flex flex-col gap-3" onSubmit={submit}>
               <label class="flex flex-col gap-1 text-sm text-[var(--text-secondary)]">
                 Callsign
                 <input
