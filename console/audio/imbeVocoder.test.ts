@@ -1,5 +1,5 @@
 import { readFileSync, existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ImbeWasmModule } from './imbeVocoder';
 
@@ -146,7 +146,8 @@ describe('loader text', () => {
   });
 });
 
-const buildDir = process.env.VP_BUILD_DIR ?? fileURLToPath(new URL('../../build', import.meta.url));
+// Under jsdom the module's own address is not a file: URL, so the default is found from the repository root.
+const buildDir = process.env.VP_BUILD_DIR ?? path.join(process.cwd(), 'build');
 const wasmPath = `${buildDir}/console/audio/vocoder/wasm/imbe_vocoder.wasm`;
 const wasmBytes = existsSync(wasmPath) ? readFileSync(wasmPath) : null;
 
