@@ -5,6 +5,12 @@ import { Portal } from 'solid-js/web';
 import { openEndpointModal } from '../core/desktop';
 import { login } from '../core/session';
 import { dispatchState } from '../core/state';
+import { Button, Input } from './kit';
+
+const labelClass = 'text-[var(--text-secondary)]';
+// The submit button replaces the kit's background with Discord's colour or the theme's accent.
+const discordLook = 'w-full !bg-[#5865F2] text-white hover:!bg-[#4752C4]';
+const accentLook = 'w-full !bg-[var(--accent-raw)] text-white hover:!bg-[color-mix(in_srgb,var(--accent-raw)_90%,transparent)]';
 
 export function AuthModal(props: { oauthError?: string }) {
   const [callsign, setCallsign] = createSignal(dispatchState.settings.callsign || dispatchState.callsign || '');
@@ -64,55 +70,58 @@ export function AuthModal(props: { oauthError?: string }) {
         <Dialog.Positioner class="fixed inset-0 z-50 flex items-center justify-center">
           <Dialog.Content class="w-full max-w-sm rounded-lg border border-[var(--border)] bg-[var(--bg-secondary)] p-6 shadow-lg">
             <Dialog.Title class="text-xl font-semibold text-[var(--text-primary)]">Vellicor</Dialog.Title>
-            <Dialog.Description class="mb-4 text-sm text-[var(--text-secondary)]">Sign in to continue</Dialog.Description>
+            <Dialog.Description
+              class="mb-4 text-sm text-[var(--text-secondary)]"
+              asChild={(description) => <p {...description()} />}
+            >
+              Sign in to continue
+            </Dialog.Description>
             <form class="flex flex-col gap-3" onSubmit={submit}>
-              <label class="flex flex-col gap-1 text-sm text-[var(--text-secondary)]">
-                Callsign
-                <input
-                  ref={callsignField}
-                  name="callsign"
-                  type="text"
-                  placeholder="e.g. 2L-319"
-                  value={callsign()}
-                  onInput={(e) => setCallsign(e.currentTarget.value)}
-                  class="rounded-md border border-[var(--input)] bg-[var(--bg-primary)] px-3 py-2 text-[var(--text-primary)]"
-                />
-              </label>
+              <Input
+                ref={callsignField}
+                label="Callsign"
+                labelClass={labelClass}
+                name="callsign"
+                type="text"
+                placeholder="e.g. 2L-319"
+                value={callsign()}
+                onInput={(e) => setCallsign(e.currentTarget.value)}
+              />
               <Show when={!isDiscord()}>
-                <label class="flex flex-col gap-1 text-sm text-[var(--text-secondary)]">
-                  Network Access Code
-                  <input
-                    ref={nacField}
-                    name="nac"
-                    type="password"
-                    placeholder="Enter NAC"
-                    value={nac()}
-                    onInput={(e) => setNac(e.currentTarget.value)}
-                    class="rounded-md border border-[var(--input)] bg-[var(--bg-primary)] px-3 py-2 text-[var(--text-primary)]"
-                  />
-                </label>
+                <Input
+                  ref={nacField}
+                  label="Network Access Code"
+                  labelClass={labelClass}
+                  name="nac"
+                  type="password"
+                  placeholder="Enter NAC"
+                  value={nac()}
+                  onInput={(e) => setNac(e.currentTarget.value)}
+                />
               </Show>
               <Show when={error() !== ''}>
                 <p role="alert" class="text-sm text-red-500">
                   {error()}
                 </p>
               </Show>
-              <button
+              <Button
                 type="submit"
-                disabled={busy()}
-                class={
-                  isDiscord() && !busy()
-                    ? 'rounded-md bg-[#5865F2] px-4 py-2 font-medium text-white hover:bg-[#4752C4]'
-                    : 'rounded-md bg-[var(--accent-raw)] px-4 py-2 font-medium text-white disabled:opacity-60'
-                }
+                loading={busy()}
+                loadingText="Authenticating..."
+                class={isDiscord() && !busy() ? discordLook : accentLook}
               >
-                {busy() ? 'Authenticating...' : isDiscord() ? 'Login with Discord' : 'Access Dispatch'}
-              </button>
+                {isDiscord() ? 'Login with Discord' : 'Access Dispatch'}
+              </Button>
               <Show when={dispatchState.isDesktopApp}>
                 <p class="text-xs text-[var(--text-secondary)]">
-                  <button type="button" class="underline" onClick={() => openEndpointModal(false)}>
+                  <Button
+                    type="button"
+                    variant="link"
+                    class="h-auto p-0 align-baseline text-xs font-normal text-[var(--text-secondary)]"
+                    onClick={() => openEndpointModal(false)}
+                  >
                     Change Endpoint
-                  </button>{' '}
+                  </Button>{' '}
                   ({dispatchState.desktopEndpoint || 'not set'})
                 </p>
               </Show>
