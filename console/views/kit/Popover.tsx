@@ -44,15 +44,15 @@ export function PopoverContent(props: PopoverContentProps) {
       <KitPopover.Content
         {...rest}
         class={cn(
-          'w-72 rounded-lg border border-border shadow-md outline-none',
+          // A view that colours the content gives the arrow the same colour through --arrow-background.
+          'w-72 rounded-lg border border-border shadow-md outline-none [--arrow-background:var(--background)]',
           'data-[state=open]:animate-popover-in data-[state=closed]:animate-popover-out',
           own.class,
         )}
       >
         <Show when={own.showArrow ?? true}>
-          {/* The tip takes the background that the view gives the content. */}
-          <KitPopover.Arrow class="[--arrow-size:12px] [--arrow-background:inherit] [background:inherit]">
-            <KitPopover.ArrowTip class="border-t border-l border-border [background:inherit]" />
+          <KitPopover.Arrow class="[--arrow-size:12px]">
+            <KitPopover.ArrowTip class="border-t border-l border-border" />
           </KitPopover.Arrow>
         </Show>
         {own.children}

@@ -48,7 +48,8 @@ export function Switch(props: SwitchProps) {
       <Show when={props.children !== undefined}>
         <KitSwitch.Label class="text-sm font-medium">{props.children}</KitSwitch.Label>
       </Show>
-      <KitSwitch.HiddenInput />
+      {/* Announced as a switch rather than a plain check box. */}
+      <KitSwitch.HiddenInput role="switch" />
     </KitSwitch.Root>
   );
 }
