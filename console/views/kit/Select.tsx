@@ -1,6 +1,6 @@
 // The console's drop-down choice. Options are declared as children: SelectPlaceholder and
 // SelectOption register themselves, then the kit select is built once from what they registered.
-import { createListCollection, Select as KitSelect } from '@ark-ui/solid/select';
+import { createListCollection, Select as KitSelect, useSelectContext } from '@ark-ui/solid/select';
 import Check from 'lucide-solid/icons/check';
 import ChevronDown from 'lucide-solid/icons/chevron-down';
 import {
@@ -102,25 +102,7 @@ export function Select(props: SelectProps) {
     >
       <KitSelect.Control>
         <KitSelect.Trigger class={selectTriggerVariants({ variant: own.variant, size: own.size }, own.class)}>
-          <KitSelect.Context>
-            {(select) => {
-              const chosen = () => select().selectedItems as SelectOptionRecord[];
-              return (
-              <Switch fallback={<span class="truncate text-muted-foreground">{registry.placeholder()}</span>}>
-                <Match when={chosen().length === 1}>
-                  <span class="truncate">{chosen()[0].content()}</span>
-                </Match>
-                <Match when={chosen().length > 1}>
-                  <span class="flex flex-wrap gap-1">
-                    <For each={chosen()}>
-                      {(option) => <span class="rounded-sm bg-accent px-1.5 py-0.5 text-xs text-accent-foreground">{option.content()}</span>}
-                    </For>
-                  </span>
-                </Match>
-              </Switch>
-              );
-            }}
-          </KitSelect.Context>
+          <ChosenOptions placeholder={registry.placeholder()} />
           <KitSelect.Indicator class="shrink-0 transition-transform duration-200 data-[state=open]:rotate-180">
             <ChevronDown class="size-4 opacity-60" aria-hidden="true" />
           </KitSelect.Indicator>
@@ -152,6 +134,26 @@ export function Select(props: SelectProps) {
       </Portal>
       <KitSelect.HiddenSelect />
     </KitSelect.Root>
+  );
+}
+
+/** The trigger's text: the placeholder, the chosen option's content, or one chip per chosen option. */
+function ChosenOptions(props: { placeholder: string }) {
+  const select = useSelectContext();
+  const chosen = () => select().selectedItems as SelectOptionRecord[];
+  return (
+    <Switch fallback={<span class="truncate text-muted-foreground">{props.placeholder}</span>}>
+      <Match when={chosen().length === 1}>
+        <span class="truncate">{chosen()[0]?.content()}</span>
+      </Match>
+      <Match when={chosen().length > 1}>
+        <span class="flex flex-wrap gap-1">
+          <For each={chosen()}>
+            {(option) => <span class="rounded-sm bg-accent px-1.5 py-0.5 text-xs text-accent-foreground">{option.content()}</span>}
+          </For>
+        </span>
+      </Match>
+    </Switch>
   );
 }
 
