@@ -380,11 +380,10 @@ export class AudioManager {
       // No device events to stop listening to.
     }
     this._deviceChangeHandler = null;
-    const tone = this.toneAudioContext;
-    if (tone && tone.state !== 'closed') tone.close().catch(() => {});
+    closeQuietly(this.toneAudioContext);
     this.toneAudioContext = null;
     const own = this.audioContext;
-    if (own && own !== playbackLibrary.context() && own.state !== 'closed') own.close().catch(() => {});
+    if (own !== playbackLibrary.context()) closeQuietly(own);
     this.audioContext = null;
     this.fxInputGain = null;
     this.fxOutputGain = null;
@@ -652,6 +651,15 @@ export class AudioManager {
 
   stopTransmissionAudio(): void {
     stopTransmissionAudio(this);
+  }
+}
+
+function closeQuietly(context: BaseAudioContext | null): void {
+  if (!context || context.state === 'closed' || typeof (context as AudioContext).close !== 'function') return;
+  try {
+    (context as AudioContext).close().catch(() => {});
+  } catch {
+    // Closing is best effort: the page is letting the engine go.
   }
 }
 

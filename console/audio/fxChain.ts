@@ -12,14 +12,20 @@ const RETRY_MS = 100;
 
 function routeMasterGain(engine: AudioManager): void {
   const master = playbackLibrary.masterGain();
-  if (!master || !engine.fxInputGain || master._KestrinRouted) return;
+  const input = engine.fxInputGain;
+  // A master gain of another context (the library's closed one) cannot feed this chain.
+  if (!master || !input || master._KestrinRouted || master.context !== input.context) return;
   try {
     master.disconnect();
   } catch {
     // Nothing was connected.
   }
-  master.connect(engine.fxInputGain);
-  master._KestrinRouted = true;
+  try {
+    master.connect(input);
+    master._KestrinRouted = true;
+  } catch (err) {
+    console.warn('[audio] Could not route the playback library into the radio effects chain:', err);
+  }
 }
 
 function softenerSettings(p: RadioFxParams) {

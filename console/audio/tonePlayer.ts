@@ -2,7 +2,7 @@
 // of its own, so that while a priority tone sounds every other tone drops to a tenth.
 import type { AudioManager } from './AudioManager';
 import { resumeIfSuspended } from './audioContexts';
-import { ToneManager, type ToneDefinition } from './toneTables';
+import { isToneDefinition, ToneManager, type ToneDefinition } from './toneTables';
 
 export interface ActiveTone {
   priority: number;
@@ -53,7 +53,11 @@ export function sequenceLengthMs(steps: ToneDefinition): number {
 }
 
 export async function playToneSequence(engine: AudioManager, steps: ToneDefinition, priority = 0): Promise<void> {
-  if (!Array.isArray(steps) || steps.length === 0) return;
+  if (!isToneDefinition(steps)) {
+    console.warn('[tone] Ignoring a tone sequence that is not a list of steps with numeric freq and duration');
+    return;
+  }
+  if (steps.length === 0) return;
   const context = engine.getToneAudioContext();
   await resumeIfSuspended(context);
   const t0 = context.currentTime;
