@@ -266,6 +266,19 @@ describe('contexts', () => {
     expect(masterGain().outputs).toEqual([engine.fxInputGain]);
   });
 
+  it('with the library context closed, the chain is built on an own context and the library output stays where it was', () => {
+    lib.makesContext = false;
+    const engine = new AudioManager();
+    const closed = makeLibraryContext();
+    closed.state = 'closed';
+    engine.ensureFXChain();
+    const own = (engine.fxInputGain as unknown as FakeNode).context;
+    expect(own).not.toBe(closed);
+    expect(engine.audioContext).toBe(own);
+    expect(masterGain().outputs).toEqual([closed.destination]);
+    expect(masterGain()._KestrinRouted).toBeUndefined();
+  });
+
   it('the tone context and the playback context resume themselves when suspended', async () => {
     const engine = await startedEngine();
     for (const ctx of [libraryContext(), engine.toneAudioContext as unknown as FakeContext]) {
