@@ -22,20 +22,21 @@ export function stopBackgroundAudio(engine: AudioManager, key: string): void {
   }
 }
 
-export function stopSirenForPlayer(engine: AudioManager, player: unknown): void {
+// A player's siren or helicopter: records map the player id to its background key.
+function stopPlayerLoop(engine: AudioManager, records: Map<string, string>, player: unknown): void {
   const id = String(player);
-  const key = engine._sirenPlayers.get(id);
+  const key = records.get(id);
   if (key === undefined) return;
   engine.stopBackgroundAudio(key);
-  engine._sirenPlayers.delete(id);
+  records.delete(id);
+}
+
+export function stopSirenForPlayer(engine: AudioManager, player: unknown): void {
+  stopPlayerLoop(engine, engine._sirenPlayers, player);
 }
 
 export function stopHeliForPlayer(engine: AudioManager, player: unknown): void {
-  const id = String(player);
-  const key = engine._heliPlayers.get(id);
-  if (key === undefined) return;
-  engine.stopBackgroundAudio(key);
-  engine._heliPlayers.delete(id);
+  stopPlayerLoop(engine, engine._heliPlayers, player);
 }
 
 export function stopTransmissionAudio(engine: AudioManager): void {

@@ -64,8 +64,14 @@ export function computeRadioFxParams(config: RadioFxConfig | Record<string, unkn
   const mode = typeof c.distortionMode === 'string' ? c.distortionMode : 'classic';
   const classicMode = mode === 'classic';
 
-  // Tube-style dynamics, used by tube mode and, with a flat band and no colour, by "off".
-  const tubeDynamics = {
+  const tube: RadioFxParams = {
+    enabled: true,
+    classic: false,
+    inputGain: g,
+    highpassFrequency: hp,
+    highpassQ: 0.7,
+    lowpassFrequency: lp,
+    lowpassQ: 0.7,
     preCompressorThreshold: 0,
     preCompressorKnee: 0,
     preCompressorRatio: 1,
@@ -81,64 +87,32 @@ export function computeRadioFxParams(config: RadioFxConfig | Record<string, unkn
     limiterRatio: 1 + 19 * a,
     limiterAttack: 0.0005,
     limiterRelease: 0.005,
-  };
-
-  if (c.fxEnabled === false) {
-    return {
-      enabled: false,
-      classic: classicMode,
-      inputGain: g,
-      highpassFrequency: 20,
-      highpassQ: 0.7,
-      lowpassFrequency: 22050,
-      lowpassQ: 0.7,
-      ...tubeDynamics,
-      distortionAmount: 0,
-      midBoost: 0,
-      eqFrequency: 1200,
-    };
-  }
-  if (classicMode) {
-    return {
-      enabled: true,
-      classic: true,
-      inputGain: g,
-      highpassFrequency: hp,
-      highpassQ: 0.3,
-      lowpassFrequency: lp,
-      lowpassQ: 0.5,
-      preCompressorThreshold: -24 * a,
-      preCompressorKnee: 6,
-      preCompressorRatio: 1 + 7 * a,
-      preCompressorAttack: 0.003,
-      preCompressorRelease: 0.25,
-      compressorThreshold: -18 * a,
-      compressorKnee: 4,
-      compressorRatio: 1 + 5 * a,
-      compressorAttack: 0.003,
-      compressorRelease: 0.1,
-      limiterThreshold: -3 * a,
-      limiterKnee: 0,
-      limiterRatio: 1 + 19 * a,
-      limiterAttack: 0.001,
-      limiterRelease: 0.01,
-      distortionAmount: d,
-      midBoost: mb,
-      eqFrequency: 1500,
-    };
-  }
-  return {
-    enabled: true,
-    classic: false,
-    inputGain: g,
-    highpassFrequency: hp,
-    highpassQ: 0.7,
-    lowpassFrequency: lp,
-    lowpassQ: 0.7,
-    ...tubeDynamics,
     distortionAmount: d,
     midBoost: mb,
     eqFrequency: 1200,
+  };
+  // "Off" is not a bypass: tube dynamics stay, with a flat band and no colour or distortion.
+  if (c.fxEnabled === false) {
+    return { ...tube, enabled: false, classic: classicMode, highpassFrequency: 20, lowpassFrequency: 22050, distortionAmount: 0, midBoost: 0 };
+  }
+  if (!classicMode) return tube;
+  return {
+    ...tube,
+    classic: true,
+    highpassQ: 0.3,
+    lowpassQ: 0.5,
+    preCompressorThreshold: -24 * a,
+    preCompressorKnee: 6,
+    preCompressorRatio: 1 + 7 * a,
+    compressorThreshold: -18 * a,
+    compressorKnee: 4,
+    compressorRatio: 1 + 5 * a,
+    compressorAttack: 0.003,
+    compressorRelease: 0.1,
+    limiterThreshold: -3 * a,
+    limiterAttack: 0.001,
+    limiterRelease: 0.01,
+    eqFrequency: 1500,
   };
 }
 

@@ -1,5 +1,6 @@
 // The audio engine in Chromium's own Web Audio: what the effects chain, the tones and the levels
 // do to sound, measured on offline renders of the built module.
+import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { decodeSamples, openAudioLab, RATE, renderChain } from './audioLab';
 import { dB, energyMeanDb, envelope, median, onAndOff, rmsPerBlock, toneAmplitude } from './audioAnalysis';
@@ -129,56 +130,48 @@ test.describe('signal degradation', () => {
   });
 });
 
+/** Plays a tone of the stand-in's table on a new engine and renders the tone context. */
+async function renderTone(page: Page, name: string) {
+  const result = await page.evaluate(async (name) => {
+    const w = window as unknown as Record<string, any>;
+    const engine = new w.__audio.AudioManager();
+    await engine.setModel('default');
+    void engine.playTone(name);
+    await w.__until(() => engine._activeTones.size === 1);
+    const rendered = await (engine.toneAudioContext as OfflineAudioContext).startRendering();
+    return { definition: engine.getToneConfig(name), level: engine._toneVolume, samples: w.__encode(rendered.getChannelData(0)) as string };
+  }, name);
+  return { ...result, samples: decodeSamples(result.samples) };
+}
+
 test.describe('tones', () => {
   test("a tone's steps sound at their frequencies, times and level", async ({ page, dispatch }) => {
     const lab = await openAudioLab(page, dispatch, { seconds: 0.3 });
-    const encoded = await page.evaluate(async () => {
-      const w = window as unknown as Record<string, any>;
-      const engine = new w.__audio.AudioManager();
-      await engine.setModel('default');
-      const definition = engine.getToneConfig('ptt');
-      void engine.playTone('PTT');
-      const ctx = engine.getToneAudioContext() as OfflineAudioContext;
-      await w.__until(() => engine._activeTones.size === 1);
-      const rendered = await ctx.startRendering();
-      return { definition, level: engine._toneVolume, samples: w.__encode(rendered.getChannelData(0)) as string };
-    });
+    const { definition, level, samples: out } = await renderTone(page, 'ptt');
     // The stand-in's tones.json, comments and all: 1000 Hz for 60 ms, then 1500 Hz from 80 ms to 140 ms.
-    expect(encoded.definition).toEqual([{ freq: 1000, duration: 60, delay: 80 }, { freq: 1500, duration: 60 }]);
-    const out = decodeSamples(encoded.samples);
+    expect(definition).toEqual([{ freq: 1000, duration: 60, delay: 80 }, { freq: 1500, duration: 60 }]);
     const hop = 0.5;
-    const low = envelope(out, RATE, 1000, 8, hop);
-    const high = envelope(out, RATE, 1500, 8, hop);
-    const first = onAndOff(low, hop, encoded.level / 2);
-    const second = onAndOff(high, hop, encoded.level / 2);
+    const first = onAndOff(envelope(out, RATE, 1000, 8, hop), hop, level / 2);
+    const second = onAndOff(envelope(out, RATE, 1500, 8, hop), hop, level / 2);
     expect(first.on).toBeLessThanOrEqual(2);
     expect(Math.abs(first.off - 60)).toBeLessThanOrEqual(2);
     expect(Math.abs(second.on - 80)).toBeLessThanOrEqual(2);
     expect(Math.abs(second.off - 140)).toBeLessThanOrEqual(2);
-    expect(toneAmplitude(out, RATE, 1000, RATE * 0.01, RATE * 0.05) / encoded.level).toBeCloseTo(1, 1);
-    expect(toneAmplitude(out, RATE, 1500, RATE * 0.09, RATE * 0.13) / encoded.level).toBeCloseTo(1, 1);
-    expect(toneAmplitude(out, RATE, 1500, RATE * 0.01, RATE * 0.05)).toBeLessThan(encoded.level / 100);
-    expect(toneAmplitude(out, RATE, 1000, RATE * 0.15, RATE * 0.29)).toBeLessThan(encoded.level / 100);
+    expect(toneAmplitude(out, RATE, 1000, RATE * 0.01, RATE * 0.05) / level).toBeCloseTo(1, 1);
+    expect(toneAmplitude(out, RATE, 1500, RATE * 0.09, RATE * 0.13) / level).toBeCloseTo(1, 1);
+    expect(toneAmplitude(out, RATE, 1500, RATE * 0.01, RATE * 0.05)).toBeLessThan(level / 100);
+    expect(toneAmplitude(out, RATE, 1000, RATE * 0.15, RATE * 0.29)).toBeLessThan(level / 100);
     expect(lab.pageErrors).toEqual([]);
   });
 
   test('a WAV tone plays the server file at the tone level', async ({ page, dispatch }) => {
     await openAudioLab(page, dispatch, { seconds: 0.4 });
-    const encoded = await page.evaluate(async () => {
-      const w = window as unknown as Record<string, any>;
-      const engine = new w.__audio.AudioManager();
-      await engine.setModel('default');
-      void engine.playTone('BONK');
-      await w.__until(() => engine._activeTones.size === 1);
-      const rendered = await (engine.toneAudioContext as OfflineAudioContext).startRendering();
-      return { level: engine._toneVolume, samples: w.__encode(rendered.getChannelData(0)) as string };
-    });
+    const { level, samples: out } = await renderTone(page, 'BONK');
     // bonk.wav: a 300 Hz sine of amplitude 0.5 for 150 ms, synthesised by the stand-in.
-    const out = decodeSamples(encoded.samples);
-    const span = onAndOff(envelope(out, RATE, 300, 10, 1), 1, encoded.level * 0.25);
+    const span = onAndOff(envelope(out, RATE, 300, 10, 1), 1, level * 0.25);
     expect(span.on).toBeLessThanOrEqual(6);
     expect(Math.abs(span.off - 150)).toBeLessThanOrEqual(6);
-    expect(toneAmplitude(out, RATE, 300, RATE * 0.03, RATE * 0.12) / (0.5 * encoded.level)).toBeCloseTo(1, 1);
+    expect(toneAmplitude(out, RATE, 300, RATE * 0.03, RATE * 0.12) / (0.5 * level)).toBeCloseTo(1, 1);
   });
 
   test('a priority tone ducks a running tone to a tenth, and the level comes back when it ends', async ({ page, dispatch }) => {
