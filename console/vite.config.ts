@@ -17,6 +17,16 @@ export default defineConfig({
     target: 'es2021',
     modulePreload: false,
     assetsInlineLimit: 0,
+    // The radio audio engine (with howler and the vocoder bridge) is a module of its own,
+    // "assets/audio-<hash>.js", which the console module imports on first need. It is an entry so
+    // that it is built, exports intact, whichever console code imports it.
+    rollupOptions: {
+      input: {
+        index: fileURLToPath(new URL('./index.html', import.meta.url)),
+        audio: fileURLToPath(new URL('./audio/index.ts', import.meta.url)),
+      },
+      preserveEntrySignatures: 'exports-only',
+    },
   },
   test: {
     include: ['**/*.test.ts', '**/*.test.tsx'],

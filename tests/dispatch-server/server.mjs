@@ -6,6 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Server as SocketServer } from 'socket.io';
+import { serveSoundAssets } from './soundAssets.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -279,6 +280,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     const route = `${req.method} ${url.pathname}`;
     try {
       const text = await readBody(req);
+      if (await serveSoundAssets(req, res, url, text)) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];
       let body = {};

@@ -202,7 +202,10 @@ describe('the console served from inside the program', () => {
     // ("/assets/audio-..." before "/assets/index-..."), each fetched from the program.
     const assetsDir = path.join(buildDir, 'dist', 'assets');
     const modules = readdirSync(assetsDir).filter((f) => f.endsWith('.js')).sort().map((f) => `/assets/${f}`);
-    assert.ok(modules.length >= 1, 'the console build has no module');
+    // Two modules: the radio audio engine, then the console module that imports it on first need.
+    assert.equal(modules.length, 2, `modules of the console build: ${modules}`);
+    assert.match(modules[0], /^\/assets\/audio-[\w-]{8}\.js$/);
+    assert.match(modules[1], /^\/assets\/index-[\w-]{8}\.js$/);
     const expected = [];
     for (const key of modules) {
       const served = await request(key);
@@ -271,6 +274,57 @@ describe('the console served from inside the program', () => {
     } finally {
       foreign.close();
     }
+  });
+});
+
+describe('the audio engine inside the page policy', () => {
+  // The policy's script-src has no blob:, so the degradation processor (loaded from an object URL)
+  // is refused: the chain runs without its crusher, says so, and a later registration tries again.
+  test('the worklet is refused, the chain still plays, and a later registration tries again', async () => {
+    const modulePath = readdirSync(path.join(buildDir, 'dist', 'assets')).find((f) => /^audio-[\w-]+\.js$/.test(f));
+    const outcome = await page.evaluate(`(async () => {
+      const logs = [];
+      for (const level of ['log', 'warn']) {
+        const original = console[level].bind(console);
+        console[level] = (...args) => { logs.push(args.map(String).join(' ')); original(...args); };
+      }
+      const refusals = () => logs.filter((l) => l.startsWith('[signal] AudioWorklet registration failed:')).length;
+      const until = async (test) => {
+        for (const end = performance.now() + 10000; !test(); await new Promise((r) => setTimeout(r, 20))) {
+          if (performance.now() > end) throw new Error('timed out: ' + test + ' ' + JSON.stringify(logs));
+        }
+      };
+      const { AudioManager } = await import('/assets/${modulePath}');
+      const engine = new AudioManager();
+      // Refused once on the playback context and once on the tone context.
+      await until(() => refusals() === 2);
+      const ctx = engine.audioContext;
+      const tone = ctx.createOscillator();
+      tone.frequency.value = 1000;
+      tone.connect(engine.fxInputGain);
+      const meter = ctx.createAnalyser();
+      engine.fxOutputGain.connect(meter);
+      tone.start();
+      let peak = 0;
+      await until(() => {
+        const data = new Float32Array(meter.fftSize);
+        meter.getFloatTimeDomainData(data);
+        peak = Math.max(peak, ...data.map(Math.abs));
+        return peak > 0.01;
+      });
+      tone.stop();
+      engine.registerSignalWorklet(ctx);
+      await until(() => refusals() === 3);
+      const result = {
+        state: ctx.state,
+        crusher: engine._rxSignalNodes.crusher,
+        registered: logs.filter((l) => l === '[signal] AudioWorklet registered').length,
+        peak: peak > 0.01,
+      };
+      engine.dispose();
+      return result;
+    })()`);
+    assert.deepEqual(outcome, { state: 'running', crusher: null, registered: 0, peak: true });
   });
 });
 

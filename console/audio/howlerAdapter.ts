@@ -1,0 +1,75 @@
+// What the engine uses of howler: its shared Web Audio context and master gain, the global volume,
+// the auto-suspend switch and sound objects that always play through Web Audio.
+import { Howl, Howler } from 'howler';
+
+/** A playable sound of the library. Howl has exactly these operations. */
+export interface SoundObject {
+  play(): number;
+  stop(): this;
+  unload(): null;
+  mute(muted: boolean): this;
+  volume(): number;
+  volume(level: number): this;
+  fade(from: number, to: number, durationMs: number): this;
+  playing(): boolean;
+  seek(): number;
+  seek(seconds: number): this;
+  duration(): number;
+  state(): 'unloaded' | 'loading' | 'loaded';
+  once(event: 'play' | 'load' | 'fade' | 'end' | 'stop', callback: () => void): this;
+  on(event: 'play' | 'load' | 'fade' | 'end' | 'stop', callback: () => void): this;
+}
+
+export interface SoundOptions {
+  src: string[];
+  volume: number;
+  loop?: boolean;
+  onend?: () => void;
+}
+
+/** The flag the engine sets on the master gain once it feeds the effects chain. */
+export type RoutableGain = GainNode & { _KestrinRouted?: boolean };
+
+interface HowlInternals {
+  _src?: string | string[];
+  _sounds?: Array<{ _node?: AudioNode }>;
+}
+
+export const playbackLibrary = {
+  /** The shared context, once the first sound object has made it. */
+  context(): AudioContext | null {
+    return (Howler.ctx as AudioContext | undefined) ?? null;
+  },
+  masterGain(): RoutableGain | null {
+    return (Howler.masterGain as RoutableGain | undefined) ?? null;
+  },
+  setGlobalVolume(level: number): void {
+    Howler.volume(level);
+  },
+  setAutoSuspend(enabled: boolean): void {
+    Howler.autoSuspend = enabled;
+  },
+  createSound(options: SoundOptions): SoundObject {
+    return new Howl({
+      src: options.src,
+      volume: options.volume,
+      loop: options.loop ?? false,
+      html5: false,
+      onend: options.onend,
+    }) as unknown as SoundObject;
+  },
+  /** Every sound object the library holds. */
+  allSounds(): SoundObject[] {
+    const howls = (Howler as unknown as { _howls?: SoundObject[] })._howls;
+    return howls ? [...howls] : [];
+  },
+  sources(sound: SoundObject): string[] {
+    const src = (sound as unknown as HowlInternals)._src;
+    if (typeof src === 'string') return [src];
+    return Array.isArray(src) ? src : [];
+  },
+  /** The output node of the sound object's first sound, which the engine may re-route. */
+  outputNode(sound: SoundObject): AudioNode | null {
+    return (sound as unknown as HowlInternals)._sounds?.[0]?._node ?? null;
+  },
+};
