@@ -280,12 +280,7 @@ std::optional<std::string> Application::start() {
   for (auto& plugin : plugins_) plugin->attach(*this);
 
   server_ = new AssetServer(this);
-  port_ = server_->listen_on_loopback(context_.preferred_port);
-  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
-  if (port_ != context_.preferred_port) {
-    log_line("Port " + std::to_string(context_.preferred_port) +
-             " is in use; serving the console at " + local_origin());
-  }
+  if (auto error = listen_for_pages()) return error;
   server_->set_responder([assets = context_.assets, origin = local_origin(),
                           policy = context_.content_security_policy](const AssetRequest& request) {
     return answer_asset_request(assets, origin, policy, request);
@@ -319,6 +314,27 @@ std::optional<std::string> Application::start() {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   profile_->scripts()->insert(script);
+  return std::nullopt;
+}
+
+std::optional<std::string> Application::listen_for_pages() {
+  const auto& ports = context_.origin_ports;
+  port_ = server_->listen_on_first_free(ports);
+  if (port_ != 0) {
+    if (port_ == ports.front()) {
+      log_line("Serving the console at " + local_origin());
+    } else {
+      log_line("Port " + std::to_string(ports.front()) + " is in use; serving the console at " + local_origin());
+    }
+    return std::nullopt;
+  }
+  port_ = server_->listen_on_any_port();
+  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
+  const std::string range = ports.empty() ? std::string("The usual ports")
+                                          : "Ports " + std::to_string(ports.front()) + " to " +
+                                                std::to_string(ports.back());
+  log_line(range + " are all in use; serving the console at " + local_origin() +
+           " for this run only, where the console's saved settings and session are not found");
   return std::nullopt;
 }
 

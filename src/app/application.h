@@ -123,6 +123,7 @@ class Application : public QObject {
  private:
   friend class ApplicationBuilder;
   std::optional<std::string> start();  // before the event loop
+  std::optional<std::string> listen_for_pages();
   void on_event_loop_started();
   void show_tray_icon();
   void shutdown();
