@@ -5,6 +5,7 @@
 #include "app/data_folder.h"
 #include "app/core_commands.h"
 #include "app/host_bridge.h"
+#include "app/instance_lock.h"
 #include "app/web_window.h"
 #include "app/window_queries.h"
 #include "commands/command_table.h"
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QPointer>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
@@ -214,6 +216,22 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   static char* argv[] = {program_name, nullptr};
   static int argc = 1;
 
+  // Before anything opens the data folder: a second program on it would share
+  // its web profile and settings store with the first one.
+  std::optional<InstanceLock> lock;
+  if (const auto folder = app_data_folder(context.app_identifier)) {
+    lock.emplace(*folder);
+    if (lock->state() == InstanceLock::State::HeldByAnother) {
+      log_line(context.product_name + " is already running with the data folder " + folder->string() +
+               "; this start ends here and leaves it to that program");
+      std::fflush(stdout);
+      std::exit(0);
+    }
+    if (lock->state() == InstanceLock::State::Unavailable) {
+      log_line("Running without the one-program-per-data-folder check: " + lock->error());
+    }
+  }
+
   // The X11 window class is the application name.
   QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -231,7 +249,13 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
     app->shutdown();
+    const bool restart = app->restart_requested();
     app.reset();
+    if (restart) {
+      // The successor needs the data folder, so it starts once this program has let go of it.
+      if (lock) lock->release();
+      QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
   }
   std::fflush(stdout);
   std::exit(status);
@@ -409,6 +433,11 @@ std::optional<std::string> Application::create_window(const WindowSpec& spec) {
     }
   }
   return std::nullopt;
+}
+
+void Application::restart() {
+  restart_requested_ = true;
+  QCoreApplication::exit(0);
 }
 
 void Application::broadcast(const std::string& event, const std::string& payload_json) {
