@@ -139,11 +139,13 @@ class AppHandleImpl : public AppHandle,
 
 namespace {
 
-// Answers one page call exactly once, on the main thread, if the page is still there.
+// Answers one page call exactly once, on the main thread, if the document
+// that made it is still there.
 class BridgeReply : public commands::CommandReply {
  public:
-  BridgeReply(std::shared_ptr<AppHandleImpl> handle, QPointer<HostBridge> bridge, int call_id)
-      : handle_(std::move(handle)), bridge_(std::move(bridge)), call_id_(call_id) {}
+  BridgeReply(std::shared_ptr<AppHandleImpl> handle, QPointer<HostBridge> bridge, std::string document,
+              int call_id)
+      : handle_(std::move(handle)), bridge_(std::move(bridge)), document_(std::move(document)), call_id_(call_id) {}
 
   void resolve(nlohmann::ordered_json result) override {
     send(true, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
@@ -156,13 +158,14 @@ class BridgeReply : public commands::CommandReply {
  private:
   void send(bool ok, std::string text) {
     if (answered_.exchange(true)) return;
-    handle_->post([bridge = bridge_, id = call_id_, ok, text = std::move(text)](Application&) {
-      if (bridge) bridge->answer(id, ok, text);
+    handle_->post([bridge = bridge_, document = document_, id = call_id_, ok, text = std::move(text)](Application&) {
+      if (bridge) bridge->answer(document, id, ok, text);
     });
   }
 
   std::shared_ptr<AppHandleImpl> handle_;
   QPointer<HostBridge> bridge_;
+  std::string document_;
   int call_id_;
   std::atomic<bool> answered_{false};
 };
@@ -450,9 +453,9 @@ void Application::broadcast(const std::string& event, const std::string& payload
   }
 }
 
-void Application::handle_page_call(HostBridge& bridge, int call_id, const std::string& command,
-                                   const std::string& args_json) {
-  auto reply = std::make_shared<BridgeReply>(handle_, QPointer<HostBridge>(&bridge), call_id);
+void Application::handle_page_call(HostBridge& bridge, const std::string& document, int call_id,
+                                   const std::string& command, const std::string& args_json) {
+  auto reply = std::make_shared<BridgeReply>(handle_, QPointer<HostBridge>(&bridge), document, call_id);
   const PageCall call{bridge.window_label().toStdString(), bridge.page_origin(), local_origin(),
                       command};
 

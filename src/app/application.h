@@ -120,8 +120,8 @@ class Application : public QObject {
   // Ends the event loop; the program starts again once it has ended.
   void restart();
   bool restart_requested() const { return restart_requested_; }
-  void handle_page_call(HostBridge& bridge, int call_id, const std::string& command,
-                        const std::string& args_json);
+  void handle_page_call(HostBridge& bridge, const std::string& document, int call_id,
+                        const std::string& command, const std::string& args_json);
 
  private:
   friend class ApplicationBuilder;
