@@ -9,6 +9,7 @@
 #include "app/web_window.h"
 #include "app/window_queries.h"
 #include "commands/command_table.h"
+#include "common/json_depth.h"
 #include "platform/x11_window_owner.h"
 #include "settings/host_log.h"
 
@@ -501,6 +502,12 @@ void Application::handle_event_command(HostBridge& bridge, const std::string& co
     return reply.resolve(bridge.add_listener(event->get<std::string>()));
   }
   if (command == "plugin:event|emit" || command == "plugin:event|emit_to") {
+    // The payload is written out again for the pages, recursively: its depth is
+    // bounded first (one level more for the argument object around it).
+    if (json_nesting_exceeds(args_json, kMaxJsonDepth + 1)) {
+      return reply.reject(commands::invalid_args_text(
+          "payload", command, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+    }
     const auto payload = args.find("payload");
     const std::string text =
         payload == args.end()
