@@ -15,6 +15,7 @@ namespace {
 // that sends while its answer is still going out queues nothing here.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 constexpr int kDeadlineTickMs = 250;
+constexpr int kListenBacklog = 1024;
 // Accepting stops when the process is out of descriptors; it is tried again.
 constexpr int kAcceptRetryMs = 1000;
 
@@ -30,6 +31,9 @@ AssetServer::AssetServer(QObject* parent, AssetServerLimits limits)
              listener_.errorString().toStdString() + "); trying again in a second");
     QTimer::singleShot(kAcceptRetryMs, this, [this] { listener_.resumeAccepting(); });
   });
+  // Connections wait in the system's queue until they are taken; a short queue
+  // would leave a burst of them half open there, beyond the deadlines' reach.
+  listener_.setListenBacklogSize(kListenBacklog);
   deadline_timer_.setInterval(kDeadlineTickMs);
   connect(&deadline_timer_, &QTimer::timeout, this, &AssetServer::close_expired);
 }

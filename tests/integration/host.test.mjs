@@ -3,10 +3,10 @@
 // pages of other origins refused.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import path from 'node:path';
 import {
   CdpPage,
@@ -166,6 +166,52 @@ describe('an unreadable settings store', () => {
   }
 });
 
+describe('settings store probes', () => {
+  const deep = `{"endpoint": "http://10.0.0.1:30120", "ptt_key": "F5", "layout": ${'['.repeat(50000)}${']'.repeat(50000)}}`;
+  const cases = [
+    {
+      name: 'a value nested 50,000 levels deep in an unknown key',
+      plant: (folder) => writeFileSync(path.join(folder, 'settings.json'), deep),
+      check: (folder) => assert.equal(readFileSync(path.join(folder, 'settings.json.unreadable'), 'utf8'), deep),
+    },
+    {
+      name: 'a FIFO named settings.json',
+      plant: (folder) => execFileSync('mkfifo', [path.join(folder, 'settings.json')]),
+      check: (folder) => assert.ok(lstatSync(path.join(folder, 'settings.json.unreadable')).isFIFO()),
+    },
+    {
+      name: 'a link planted as settings.json.tmp',
+      plant: (folder) => {
+        writeFileSync(path.join(folder, 'victim'), 'precious');
+        symlinkSync(path.join(folder, 'victim'), path.join(folder, 'settings.json.tmp'));
+      },
+      check: (folder) => assert.equal(readFileSync(path.join(folder, 'victim'), 'utf8'), 'precious'),
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: starts with defaults, saves, and harms nothing`, async () => {
+      const dataHome = newDataHome();
+      const folder = path.join(dataHome, APP_ID);
+      mkdirSync(folder, { recursive: true });
+      c.plant(folder);
+      const app = await launch(dataHome);
+      try {
+        assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T');
+        const saved = await app.page.invoke('update_settings', {
+          newSettings: { endpoint: 'http://127.0.0.1:30120', ptt_key: 'F9', has_configured_endpoint: true },
+        });
+        assert.deepEqual(saved, { ok: true, value: null });
+        assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'F9', 'the program is still running');
+      } finally {
+        await closeMainWindowAndWait(xvfb.display, app);
+      }
+      assert.ok(lstatSync(settingsFile(dataHome)).isFile());
+      assert.equal(JSON.parse(readFileSync(settingsFile(dataHome), 'utf8')).ptt_key, 'F9');
+      c.check(folder);
+    });
+  }
+});
+
 describe('pages of other origins', () => {
   let foreign;
   let foreignUrl;
@@ -214,25 +260,52 @@ describe('pages of other origins', () => {
 });
 
 describe('the local origin', () => {
-  test('moves to a free port when the fixed one is taken, and the window follows it', async () => {
+  test('with the first port taken, every start falls back to the same port, and web storage stays', async () => {
+    // Whoever holds 17345 (this test, or another program) holds it for both starts.
     const squatter = net.createServer();
     const took = await new Promise((resolve) => {
       squatter.once('error', () => resolve(false));
       squatter.listen(17345, '127.0.0.1', () => resolve(true));
     });
+    const dataHome = newDataHome();
     try {
-      const app = await launch(newDataHome());
-      try {
-        const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
-        assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
-        assert.notEqual(origin, 'http://127.0.0.1:17345');
-        if (took) assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`));
-        assert.equal((await app.page.invoke('get_settings')).ok, true);
-      } finally {
-        await closeMainWindowAndWait(xvfb.display, app);
+      const origins = [];
+      for (const run of ['first', 'second']) {
+        const app = await launch(dataHome);
+        try {
+          const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
+          origins.push(origin);
+          assert.match(origin, /^http:\/\/127\.0\.0\.1:173(4[6-9]|5[0-2])$/, 'a port of the fixed list');
+          assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`),
+            app.host.describe());
+          assert.equal((await app.page.invoke('get_settings')).ok, true);
+          // The console's own settings live in the origin's web storage.
+          const stored = "JSON.parse(localStorage.getItem('dispatch_settings') ?? '{}')";
+          if (run === 'first') {
+            await app.page.evaluate(
+              `localStorage.setItem('dispatch_settings', JSON.stringify({ ...${stored}, callsign: 'ORIGIN-7' })); true`);
+          } else {
+            assert.equal(await app.page.evaluate(`${stored}.callsign`), 'ORIGIN-7');
+          }
+        } finally {
+          await closeMainWindowAndWait(xvfb.display, app);
+        }
       }
+      assert.equal(origins[1], origins[0]);
     } finally {
       await new Promise((r) => (took ? squatter.close(r) : r()));
+    }
+  });
+
+  test('the start-up line names the port', async () => {
+    const app = await launch(newDataHome());
+    try {
+      const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
+      const line = app.host.lines.find((l) => /serving the console at /i.test(l));
+      assert.ok(line === `Serving the console at ${origin}` ||
+        line === `Port 17345 is in use; serving the console at ${origin}`, app.host.describe());
+    } finally {
+      await closeMainWindowAndWait(xvfb.display, app);
     }
   });
 });
