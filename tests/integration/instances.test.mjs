@@ -3,6 +3,7 @@
 // folders run side by side.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import {
@@ -53,6 +54,17 @@ function folderState(folder) {
   });
 }
 
+// Whether a running program holds the folder's lock.
+function folderLocked(folder) {
+  try {
+    execFileSync('flock', ['--nonblock', '--conflict-exit-code', '75', path.join(folder, 'instance.lock'), 'true']);
+    return false;
+  } catch (e) {
+    if (e.status === 75) return true;
+    throw e;
+  }
+}
+
 describe('one program per data folder', () => {
   test('a second start on the same folder ends with its line; the first keeps running and saving', async () => {
     const dataHome = newDataHome();
@@ -93,6 +105,31 @@ describe('one program per data folder', () => {
     } finally {
       await closeMainWindowAndWait(xvfb.display, later);
     }
+  });
+
+  test('a restart asked by the page starts the program again once the first one has let go of the folder', async () => {
+    const dataHome = newDataHome();
+    const folder = path.join(dataHome, APP_ID);
+    const first = await launch(dataHome);
+    try {
+      // Not awaited: the page may be gone before its answer is read.
+      first.page.invoke('plugin:process|restart').catch(() => {});
+      const { code } = await first.host.waitForExit();
+      assert.equal(code, 0, first.host.describe());
+      first.page.close();
+      // The successor writes to the same output; it was not turned away.
+      const deadline = Date.now() + 20000;
+      const started = () => first.host.lines.filter((l) => l === READY).length;
+      while (started() < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(started(), 2, first.host.describe());
+      assert.equal(first.host.lines.some((l) => ALREADY_RUNNING.test(l)), false);
+      assert.equal(folderLocked(folder), true, 'the successor holds the folder');
+    } finally {
+      await closeWindow(xvfb.display, 'Vellicor Panel');
+    }
+    const deadline = Date.now() + 20000;
+    while (folderLocked(folder) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(folderLocked(folder), false, 'the successor ended');
   });
 
   test('programs on separate data folders run side by side', async () => {
