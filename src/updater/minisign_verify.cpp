@@ -161,6 +161,17 @@ std::optional<std::string> verify_signed_message(std::span<const std::uint8_t> m
   return std::nullopt;
 }
 
+// Both texts decoded, or the failure of the first that is not.
+Result<std::pair<MinisignPublicKey, MinisignSignature>> decode_key_and_signature(std::string_view pubkey_base64,
+                                                                               std::string_view signature_base64) {
+  using R = Result<std::pair<MinisignPublicKey, MinisignSignature>>;
+  auto key = decode_public_key(pubkey_base64);
+  if (!key.ok()) return R::failure(key.error());
+  auto signature = decode_signature(signature_base64);
+  if (!signature.ok()) return R::failure(signature.error());
+  return R::success({key.value(), std::move(signature).value()});
+}
+
 }  // namespace
 
 std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
@@ -176,11 +187,10 @@ std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
 std::optional<std::string> verify_minisign_file(const std::filesystem::path& file, const PackageDigest& digest,
                                                 std::string_view pubkey_base64,
                                                 std::string_view signature_base64) {
-  const auto key = decode_public_key(pubkey_base64);
-  if (!key.ok()) return key.error();
-  const auto signature = decode_signature(signature_base64);
-  if (!signature.ok()) return signature.error();
-  if (signature.value().prehashed) return verify_signed_message(digest, key.value(), signature.value());
+  const auto decoded = decode_key_and_signature(pubkey_base64, signature_base64);
+  if (!decoded.ok()) return decoded.error();
+  const auto& [key, signature] = decoded.value();
+  if (signature.prehashed) return verify_signed_message(digest, key, signature);
 
   // The legacy algorithm signs the bytes: map them rather than read them into memory.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -194,12 +204,12 @@ std::optional<std::string> verify_minisign_file(const std::filesystem::path& fil
   const auto size = static_cast<std::size_t>(info.st_size);
   if (size == 0) {
     ::close(fd);
-    return verify_signed_message({}, key.value(), signature.value());
+    return verify_signed_message({}, key, signature);
   }
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   if (mapped == MAP_FAILED) return "could not read the update package " + file.string() + ": " + std::strerror(errno);
-  auto verdict = verify_signed_message({static_cast<const std::uint8_t*>(mapped), size}, key.value(), signature.value());
+  auto verdict = verify_signed_message({static_cast<const std::uint8_t*>(mapped), size}, key, signature);
   ::munmap(mapped, size);
   return verdict;
 }
@@ -207,11 +217,9 @@ std::optional<std::string> verify_minisign_file(const std::filesystem::path& fil
 std::optional<std::string> verify_minisign(std::span<const std::uint8_t> package,
                                            std::string_view pubkey_base64,
                                            std::string_view signature_base64) {
-  const auto key = decode_public_key(pubkey_base64);
-  if (!key.ok()) return key.error();
-  const auto signature = decode_signature(signature_base64);
-  if (!signature.ok()) return signature.error();
-  return verify_package(package, key.value(), signature.value());
+  const auto decoded = decode_key_and_signature(pubkey_base64, signature_base64);
+  if (!decoded.ok()) return decoded.error();
+  return verify_package(package, decoded.value().first, decoded.value().second);
 }
 
 }  // namespace vp::updater

@@ -6,11 +6,9 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import net from 'node:net';
 import {
-  CdpPage, closeMainWindowAndWait, openDescriptors, programPath, removeDir, residentBytes, startHost, startXvfb,
-  tempDir,
+  closeMainWindowAndWait, launchHost, openDescriptors, programPath, removeDir, residentBytes, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 
-const READY = 'Global PTT monitoring initialized';
 const MiB = 1024 * 1024;
 
 let xvfb;
@@ -22,14 +20,7 @@ before(async () => {
   assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
   xvfb = await startXvfb();
   dataHome = tempDir('vp-assets-');
-  const host = await startHost({ display: xvfb.display, dataHome, openFiles: 1024 });
-  try {
-    await host.waitForLine(READY);
-    app = { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
+  app = await launchHost({ display: xvfb.display, dataHome, openFiles: 1024 });
   port = Number(new URL(await app.page.waitFor('location.protocol === "http:" && location.origin')).port);
 });
 

@@ -3,59 +3,22 @@
 // pages of other origins refused.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { execFile, execFileSync } from 'node:child_process';
 import path from 'node:path';
-import {
-  CdpPage,
-  closeMainWindowAndWait,
-  programPath,
-  removeDir,
-  startHost,
-  startXvfb,
-  tempDir,
-} from './lib/host-harness.mjs';
+import { READY_LINE as READY, closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
 
 const APP_ID = 'app.vellicor.panel';
-const READY = 'Global PTT monitoring initialized';
 const START_LINES = ['Successfully initialized global device event handler', READY];
 const KNOWN_LINE = /^(Loading settings from store: |Successfully initialized|Global PTT monitoring|Settings saved)/;
 
 const settingsFile = (dataHome) => path.join(dataHome, APP_ID, 'settings.json');
 
-let xvfb;
-const dirs = [];
-
-before(async () => {
-  assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
-  xvfb = await startXvfb();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  dirs.forEach(removeDir);
-});
-
-function newDataHome() {
-  const dir = tempDir('vp-host-');
-  dirs.push(dir);
-  return dir;
-}
-
-// Starts the program, waits for setup, attaches to the main page.
-async function launch(dataHome) {
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    return { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
-}
-
+const frame = programTestFrame('vp-host-');
+const newDataHome = frame.newDataHome;
+const launch = (dataHome) => frame.launch(dataHome);
 
 describe('settings from the page', () => {
   const dataHome = newDataHome();
@@ -100,7 +63,7 @@ describe('settings from the page', () => {
       // The console keeps its own settings in web storage and its session in cookies.
       await app.page.evaluate("localStorage.setItem('vp-probe', 'kept'); document.cookie = 'vp_probe=kept; path=/'");
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -119,7 +82,7 @@ describe('settings from the page', () => {
       assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T', 'nothing changed');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -135,7 +98,7 @@ describe('settings from the page', () => {
       assert.equal(await app.page.evaluate("localStorage.getItem('vp-probe')"), 'kept');
       assert.match(await app.page.evaluate('document.cookie'), /(^|; )vp_probe=kept(;|$)/);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
@@ -159,7 +122,7 @@ describe('an unreadable settings store', () => {
         assert.equal(got.value.ptt_key, 'T');
         assert.equal(got.value.has_configured_endpoint, false);
       } finally {
-        await closeMainWindowAndWait(xvfb.display, app);
+        await closeMainWindowAndWait(frame.display, app);
       }
       assert.equal(readFileSync(settingsFile(dataHome), 'utf8'), content);
     });
@@ -203,7 +166,7 @@ describe('settings store probes', () => {
         assert.deepEqual(saved, { ok: true, value: null });
         assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'F9', 'the program is still running');
       } finally {
-        await closeMainWindowAndWait(xvfb.display, app);
+        await closeMainWindowAndWait(frame.display, app);
       }
       assert.ok(lstatSync(settingsFile(dataHome)).isFile());
       assert.equal(JSON.parse(readFileSync(settingsFile(dataHome), 'utf8')).ptt_key, 'F9');
@@ -240,7 +203,7 @@ describe('pages of other origins', () => {
       assert.equal(listened, 'Command plugin:event|listen not allowed by ACL');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -254,7 +217,7 @@ describe('pages of other origins', () => {
       );
       assert.equal(unlisten, 'function');
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
@@ -288,7 +251,7 @@ describe('the local origin', () => {
             assert.equal(await app.page.evaluate(`${stored}.callsign`), 'ORIGIN-7');
           }
         } finally {
-          await closeMainWindowAndWait(xvfb.display, app);
+          await closeMainWindowAndWait(frame.display, app);
         }
       }
       assert.equal(origins[1], origins[0]);
@@ -305,7 +268,7 @@ describe('the local origin', () => {
       assert.ok(line === `Serving the console at ${origin}` ||
         line === `Port 17345 is in use; serving the console at ${origin}`, app.host.describe());
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
@@ -330,13 +293,13 @@ describe('host events', () => {
         { event: 'ptt-event', payload: { action: 'keyup', key: 'F8' } },
       ]);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
 
 function xdotool(args) {
-  const env = { ...process.env, DISPLAY: xvfb.display };
+  const env = { ...process.env, DISPLAY: frame.display };
   delete env.XAUTHORITY;
   return new Promise((resolve, reject) =>
     execFile('xdotool', args, { env }, (error) => (error ? reject(error) : resolve())),

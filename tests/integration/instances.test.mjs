@@ -1,48 +1,21 @@
 // One running program per data folder: a second start on the same folder says
 // so and ends without touching the first one's data; programs on different
 // folders run side by side.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import {
-  CdpPage, closeMainWindowAndWait, closeWindow, programPath, removeDir, startHost, startXvfb, tempDir,
+  READY_LINE as READY, closeMainWindowAndWait, closeWindow, programTestFrame, startHost,
 } from './lib/host-harness.mjs';
 
 const APP_ID = 'app.vellicor.panel';
-const READY = 'Global PTT monitoring initialized';
 const ALREADY_RUNNING = /^Vellicor Panel is already running with the data folder (.+); this start ends here/;
 
-let xvfb;
-const dirs = [];
-
-before(async () => {
-  assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
-  xvfb = await startXvfb();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  dirs.forEach(removeDir);
-});
-
-function newDataHome() {
-  const dir = tempDir('vp-instances-');
-  dirs.push(dir);
-  return dir;
-}
-
-async function launch(dataHome) {
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    return { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
-}
+const frame = programTestFrame('vp-instances-');
+const newDataHome = frame.newDataHome;
+const launch = (dataHome) => frame.launch(dataHome);
 
 // The data folder's files and their sizes and times, to see that nothing changed.
 function folderState(folder) {
@@ -77,7 +50,7 @@ describe('one program per data folder', () => {
       assert.equal(saved.ok, true, JSON.stringify(saved));
       const before = folderState(folder);
 
-      const second = await startHost({ display: xvfb.display, dataHome });
+      const second = await startHost({ display: frame.display, dataHome });
       const { code } = await second.waitForExit();
       assert.equal(code, 0, second.describe());
       const line = second.lines.find((l) => ALREADY_RUNNING.test(l));
@@ -95,7 +68,7 @@ describe('one program per data folder', () => {
       assert.equal(JSON.parse(readFileSync(path.join(folder, 'settings.json'), 'utf8')).ptt_key, 'F6');
       assert.equal(first.host.exitCode, undefined);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, first);
+      await closeMainWindowAndWait(frame.display, first);
     }
 
     // Once the first one has ended, the folder is free again.
@@ -103,7 +76,7 @@ describe('one program per data folder', () => {
     try {
       assert.equal((await later.page.invoke('get_settings')).value.ptt_key, 'F6');
     } finally {
-      await closeMainWindowAndWait(xvfb.display, later);
+      await closeMainWindowAndWait(frame.display, later);
     }
   });
 
@@ -125,7 +98,7 @@ describe('one program per data folder', () => {
       assert.equal(first.host.lines.some((l) => ALREADY_RUNNING.test(l)), false);
       assert.equal(folderLocked(folder), true, 'the successor holds the folder');
     } finally {
-      await closeWindow(xvfb.display, 'Vellicor Panel');
+      await closeWindow(frame.display, 'Vellicor Panel');
     }
     const deadline = Date.now() + 20000;
     while (folderLocked(folder) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
@@ -150,7 +123,7 @@ describe('one program per data folder', () => {
     } finally {
       // Both windows carry the same title: they close together.
       apps.forEach((app) => app.page.close());
-      if (apps.length > 0) await closeWindow(xvfb.display, 'Vellicor Panel');
+      if (apps.length > 0) await closeWindow(frame.display, 'Vellicor Panel');
       for (const app of apps) {
         const { code } = await app.host.waitForExit();
         assert.equal(code, 0, app.host.describe());

@@ -4,17 +4,13 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import http from 'node:http';
-import {
-  CdpPage, closeMainWindowAndWait, programPath, removeDir, startHost, startXvfb, tempDir,
-} from './lib/host-harness.mjs';
-
-const READY = 'Global PTT monitoring initialized';
+import { closeMainWindowAndWait, launchHost, programPath, startXvfb, tempFolders } from './lib/host-harness.mjs';
 
 let xvfb;
 let server;
 let serverUrl;
 const held = [];  // answers of the update manifest, sent when the test says
-const dirs = [];
+const dataHomes = tempFolders('vp-calls-');
 
 before(async () => {
   assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
@@ -35,28 +31,21 @@ after(async () => {
   held.splice(0).forEach((release) => release());
   await new Promise((r) => server?.close(r));
   await xvfb?.stop();
-  dirs.forEach(removeDir);
+  dataHomes.removeAll();
 });
 
-async function launch() {
-  const dataHome = tempDir('vp-calls-');
-  dirs.push(dataHome);
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    return { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
-}
+const launch = () => launchHost({ display: xvfb.display, dataHome: dataHomes.make() });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitForHeld(count) {
+// Starts the console's update check against the server, which holds the answer.
+async function startHeldUpdateCheck(page) {
+  await page.waitFor('typeof window.__VELLICOR__ === "object"');
+  await page.evaluate(
+    `window.__VELLICOR__.core.invoke('check_for_update', { endpoint: ${JSON.stringify(serverUrl)} }); true`);
   const deadline = Date.now() + 10000;
-  while (held.length < count && Date.now() < deadline) await sleep(50);
-  assert.equal(held.length, count, 'the update check asked the server');
+  while (held.length < 1 && Date.now() < deadline) await sleep(50);
+  assert.equal(held.length, 1, 'the update check asked the server');
 }
 
 // Records every message the host sends to the current document, as a page of
@@ -75,10 +64,7 @@ describe('replies and documents', () => {
   test('a slow command answered after a navigation to another origin reaches nobody', async () => {
     const app = await launch();
     try {
-      await app.page.waitFor('typeof window.__VELLICOR__ === "object"');
-      await app.page.evaluate(
-        `window.__VELLICOR__.core.invoke('check_for_update', { endpoint: ${JSON.stringify(serverUrl)} }); true`);
-      await waitForHeld(1);
+      await startHeldUpdateCheck(app.page);
 
       await app.page.send('Page.navigate', { url: `${serverUrl}/signin` });
       await app.page.waitFor(`location.origin === ${JSON.stringify(serverUrl)} && document.readyState === 'complete'`);
@@ -103,10 +89,7 @@ describe('replies and documents', () => {
   test('a reload of the console does not receive the answers of the copy before it', async () => {
     const app = await launch();
     try {
-      await app.page.waitFor('typeof window.__VELLICOR__ === "object"');
-      await app.page.evaluate(
-        `window.__VELLICOR__.core.invoke('check_for_update', { endpoint: ${JSON.stringify(serverUrl)} }); true`);
-      await waitForHeld(1);
+      await startHeldUpdateCheck(app.page);
       await app.page.evaluate('window.__oldCopy = true');
       await app.page.send('Page.reload');
       await app.page.waitFor('!window.__oldCopy && window.__VELLICOR__ && document.readyState === "complete"');

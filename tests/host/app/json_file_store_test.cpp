@@ -119,16 +119,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableStore, ::testing::ValuesIn(kUnreadable
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SavingOverAnUnreadableFileKeepsItAside) {
-  write(file, "{broken");
-  JsonFileStores stores(folder, "");
-  ::testing::internal::CaptureStdout();
-  auto store = stores.open("settings.json").store;
-  store->set("ptt_key", "G");
-  const auto error = store->save();
-  ::testing::internal::GetCapturedStdout();
-  ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(read(folder / "settings.json.unreadable"), "{broken");
-  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+  // Each later unreadable file goes beside the copies kept before it, never over them.
+  const char* contents[] = {"{broken", "{second broken", "{third broken"};
+  for (const char* content : contents) {
+    write(file, content);
+    JsonFileStores stores(folder, "");
+    ::testing::internal::CaptureStdout();
+    auto store = stores.open("settings.json").store;
+    store->set("ptt_key", "G");
+    const auto error = store->save();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+  }
+  EXPECT_EQ(read(folder / "settings.json.unreadable"), contents[0]);
+  EXPECT_EQ(read(folder / "settings.json.unreadable.1"), contents[1]);
+  EXPECT_EQ(read(folder / "settings.json.unreadable.2"), contents[2]);
 }
 
 // Writes past `bytes` fail with EFBIG while it lives, also for root.
@@ -166,23 +172,6 @@ TEST_F(StoreTest, FailedSaveLeavesTheOldFileAndRetriesAtExit) {
   EXPECT_EQ(read(file), R"({"ptt_key":"T"})");
   stores.save_all_on_exit();
   EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
-}
-
-TEST_F(StoreTest, EachUnreadableFileIsKeptAsideWithoutReplacingAnEarlierCopy) {
-  const char* contents[] = {"{first broken", "{second broken", "{third broken"};
-  for (const char* content : contents) {
-    write(file, content);
-    JsonFileStores stores(folder, "");
-    ::testing::internal::CaptureStdout();
-    auto store = stores.open("settings.json").store;
-    store->set("ptt_key", "G");
-    const auto error = store->save();
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(error) << *error;
-  }
-  EXPECT_EQ(read(folder / "settings.json.unreadable"), contents[0]);
-  EXPECT_EQ(read(folder / "settings.json.unreadable.1"), contents[1]);
-  EXPECT_EQ(read(folder / "settings.json.unreadable.2"), contents[2]);
 }
 
 TEST_F(StoreTest, PlantedLinksUnderTemporaryNamesAreNotFollowed) {

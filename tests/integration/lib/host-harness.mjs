@@ -9,8 +9,9 @@
 //   page.close(); await closeWindow(xvfb.display, 'Vellicor Panel'); await host.waitForExit();
 //   await xvfb.stop();
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import net from 'node:net';
+import { after, before } from 'node:test';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -168,6 +169,59 @@ export async function startHost({ display, dataHome, env = {}, program = program
   const [command, args] = openFiles ? ['prlimit', [`--nofile=${openFiles}:`, '--', program]] : [program, []];
   const proc = spawn(command, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   return new HostProcess(proc, debugPort);
+}
+
+// The last line of a successful start-up.
+export const READY_LINE = 'Global PTT monitoring initialized';
+
+// Starts the program as startHost does, waits for its set-up and attaches to
+// the page that `match` picks (the main window's): { host, page }.
+export async function launchHost(options, match) {
+  const host = await startHost(options);
+  try {
+    await host.waitForLine(READY_LINE);
+    return { host, page: await CdpPage.connect(host.debugPort, match) };
+  } catch (e) {
+    await host.kill();
+    throw e;
+  }
+}
+
+// Temporary folders that go together: make() one, removeAll() at the end.
+export function tempFolders(prefix) {
+  const made = [];
+  return {
+    make() {
+      const dir = tempDir(prefix);
+      made.push(dir);
+      return dir;
+    },
+    removeAll() {
+      made.splice(0).forEach(removeDir);
+    },
+  };
+}
+
+// The usual frame of a test file: hooks that start one Xvfb for the file and
+// remove its data homes at the end. `display` is set once the file runs.
+export function programTestFrame(prefix) {
+  const dataHomes = tempFolders(prefix);
+  const frame = {
+    display: undefined,
+    newDataHome: () => dataHomes.make(),
+    launch: (dataHome, options = {}) => launchHost({ display: frame.display, dataHome, ...options }),
+  };
+  let xvfb;
+  before(async () => {
+    if (!existsSync(programPath)) throw new Error(`build the program first: ${programPath}`);
+    xvfb = await startXvfb();
+    frame.display = xvfb.display;
+  });
+  after(async () => {
+    await xvfb?.stop();
+    dataHomes.removeAll();
+  });
+  return frame;
 }
 
 // The open descriptors and the resident memory (in bytes) of a running program.
