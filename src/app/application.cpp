@@ -240,8 +240,11 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   int status = 0;
+  bool restart = false;
+  QString program_file;
   {
     QApplication qt_app(argc, argv);
+    program_file = QCoreApplication::applicationFilePath();
     QIcon icon;
     for (const auto& png : context.window_icons) {
       QPixmap image;
@@ -253,13 +256,15 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
     app->shutdown();
-    const bool restart = app->restart_requested();
+    restart = app->restart_requested();
     app.reset();
-    if (restart) {
-      // The successor needs the data folder, so it starts once this program has let go of it.
-      if (lock) lock->release();
-      QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-    }
+  }
+  if (restart) {
+    // The successor needs the data folder, so it starts once the web engine and
+    // the stores of this program are closed and the folder is let go.
+    if (lock) lock->release();
+    std::fflush(stdout);
+    QProcess::startDetached(program_file, {});
   }
   std::fflush(stdout);
   std::exit(status);

@@ -4,8 +4,12 @@ namespace vp::app {
 
 void DocumentGate::navigation_started() { navigating_ = true; }
 
-void DocumentGate::url_changed() {
-  if (!navigating_) return;
+void DocumentGate::url_changed(bool other_origin) {
+  if (!navigating_) {
+    // A commit the load reports missed (one navigation cut short by another).
+    if (other_origin) current_.reset();
+    return;
+  }
   replaced_ = true;
   // The new document may have named itself first; its name stays.
   if (!ready_during_navigation_) current_.reset();

@@ -22,9 +22,10 @@ class DocumentGate {
 
   // The main frame starts loading another document (or the same one again).
   void navigation_started();
-  // The main frame's address changed: during a navigation that is a new
+  // The main frame's address changed: during a navigation, or to another
+  // origin (which a document's own history never does), that is a new
   // document; otherwise the same document moved in its history.
-  void url_changed();
+  void url_changed(bool other_origin);
   // The navigation ended; `loaded_a_document` is false when it left the
   // document in place (a download, an empty answer, a cancelled load).
   void navigation_finished(bool loaded_a_document);

@@ -9,11 +9,13 @@ namespace vp::app {
 
 HostBridge::HostBridge(QWebEnginePage* page, QString window_label, Application* app)
     : QObject(page), page_(page), window_label_(std::move(window_label)), app_(app) {
-  // Subscriptions never outlive the origin that made them.
+  // Subscriptions never outlive the origin that made them; replies never outlive the document.
   connect(page, &QWebEnginePage::urlChanged, this, [this] {
     const std::string origin = page_origin();
-    if (origin != listened_origin_) listeners_.clear();
+    const bool other_origin = origin != listened_origin_;
+    if (other_origin) listeners_.clear();
     listened_origin_ = origin;
+    gate_.url_changed(other_origin);
   });
   // The main frame's loads decide which document a reply may reach.
   connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
@@ -24,7 +26,6 @@ HostBridge::HostBridge(QWebEnginePage* page, QString window_label, Application* 
       case QWebEngineLoadingInfo::LoadStoppedStatus: return gate_.navigation_finished(false);
     }
   });
-  connect(page, &QWebEnginePage::urlChanged, this, [this] { gate_.url_changed(); });
 }
 
 std::string HostBridge::page_origin() const {

@@ -11,7 +11,7 @@ namespace {
 
 // A script of page events; each reply records its name when it is delivered.
 struct Step {
-  enum Kind { Start, UrlChanged, FinishedLoaded, FinishedKept, Ready, Reply } kind;
+  enum Kind { Start, UrlChanged, OriginChanged, FinishedLoaded, FinishedKept, Ready, Reply } kind;
   std::string token;  // Ready and Reply
   std::string name;   // Reply
 };
@@ -22,7 +22,8 @@ std::vector<std::string> play(const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     switch (step.kind) {
       case Step::Start: gate.navigation_started(); break;
-      case Step::UrlChanged: gate.url_changed(); break;
+      case Step::UrlChanged: gate.url_changed(false); break;
+      case Step::OriginChanged: gate.url_changed(true); break;
       case Step::FinishedLoaded: gate.navigation_finished(true); break;
       case Step::FinishedKept: gate.navigation_finished(false); break;
       case Step::Ready: gate.document_ready(step.token); break;
@@ -36,13 +37,14 @@ std::vector<std::string> play(const std::vector<Step>& steps) {
 
 Step start() { return {Step::Start, "", ""}; }
 Step url() { return {Step::UrlChanged, "", ""}; }
+Step origin() { return {Step::OriginChanged, "", ""}; }
 Step loaded() { return {Step::FinishedLoaded, "", ""}; }
 Step kept() { return {Step::FinishedKept, "", ""}; }
 Step ready(std::string token) { return {Step::Ready, std::move(token), ""}; }
 Step reply(std::string token, std::string name) { return {Step::Reply, std::move(token), std::move(name)}; }
 
 // The console's first load, as the web engine reports it.
-const std::vector<Step> kConsoleLoaded = {start(), url(), ready("console"), loaded()};
+const std::vector<Step> kConsoleLoaded = {start(), origin(), ready("console"), loaded()};
 
 std::vector<Step> after_load(std::vector<Step> more) {
   std::vector<Step> steps = kConsoleLoaded;
@@ -60,18 +62,21 @@ TEST(DocumentGate, RepliesReachOnlyTheDocumentThatAsked) {
       {"a reply on a loaded console", after_load({reply("console", "a")}), {"a"}},
       {"the history moves inside the document", after_load({url(), reply("console", "a")}), {"a"}},
       {"another origin replaced the console",
-       after_load({start(), url(), reply("console", "late"), ready("foreign"), loaded(), reply("console", "later")}),
+       after_load({start(), origin(), reply("console", "late"), ready("foreign"), loaded(), reply("console", "later")}),
        {}},
       {"another origin, its bridge named itself after the load ended",
-       after_load({start(), url(), reply("console", "late"), loaded(), ready("foreign"), reply("console", "later")}),
+       after_load({start(), origin(), reply("console", "late"), loaded(), ready("foreign"), reply("console", "later")}),
        {}},
       {"another origin, its bridge named itself before the address changed",
-       after_load({start(), ready("foreign"), url(), reply("foreign", "own"), loaded(), reply("console", "late")}),
+       after_load({start(), ready("foreign"), origin(), reply("foreign", "own"), loaded(), reply("console", "late")}),
        {"own"}},
       {"a reload: the new copy reuses the call numbers",
        after_load({start(), reply("console", "old"), ready("copy"), reply("copy", "new"), loaded()}), {"new"}},
       {"a reload that loaded before the copy named itself",
        after_load({start(), reply("console", "old"), loaded(), ready("copy"), reply("copy", "new")}), {"new"}},
+      {"another origin committed after the load it came with was reported over",
+       after_load({start(), kept(), origin(), reply("console", "late"), ready("foreign"), reply("console", "later")}),
+       {}},
       {"a navigation that left the console in place (download, empty answer)",
        after_load({start(), reply("console", "held"), kept(), reply("console", "after")}), {"held", "after"}},
       {"an error page replaced the console", after_load({start(), reply("console", "held"), loaded()}), {}},
@@ -89,7 +94,7 @@ TEST(DocumentGate, NothingIsHeldOnceTheNavigationIsDecided) {
   gate.navigation_started();
   gate.reply("console", [] {});
   EXPECT_EQ(gate.held(), 1u);
-  gate.url_changed();
+  gate.url_changed(true);
   gate.navigation_finished(true);
   EXPECT_EQ(gate.held(), 0u);
 }
