@@ -209,6 +209,45 @@ describe('packages that must not run', () => {
     ]);
   });
 
+  test('a manifest over 1 MiB and a package over the limit are refused before anything is written', async () => {
+    const pkg = makeInstaller('limits');
+    const cases = [
+      {
+        name: 'a manifest over 1 MiB',
+        setup: () => {
+          publish({ version: '5.9.0', packageBytes: pkg.bytes, signature: pkg.signature });
+          const manifest = JSON.parse(routes.get('/radio/dispatch/update.json').body);
+          manifest.notes = 'n'.repeat(1024 * 1024);
+          routes.get('/radio/dispatch/update.json').body = JSON.stringify(manifest);
+        },
+        error: 'the update manifest is larger than 1 MiB',
+        asked: ['/radio/dispatch/update.json'],
+      },
+      {
+        name: 'a package announced over the limit',
+        setup: () => {
+          publish({ version: '5.9.0', packageBytes: pkg.bytes, signature: pkg.signature });
+          // Announced, never sent: the length alone refuses it.
+          routes.get('/pkg/installer').headers['Content-Length'] = String(512 * 1024 * 1024 + 1);
+        },
+        error: 'the update package is larger than 512 MiB, the most this program downloads',
+        asked: ['/radio/dispatch/update.json', '/pkg/installer'],
+      },
+    ];
+    for (const c of cases) {
+      c.setup();
+      requests.length = 0;
+      await app.page.evaluate('window.__progress.length = 0');
+      const got = await app.page.invoke('check_for_update', { endpoint: endpoint() });
+      assert.deepEqual(got, { ok: false, error: c.error }, c.name);
+      assert.deepEqual(requests.map((r) => r.url), c.asked, c.name);
+      assert.deepEqual(await app.page.evaluate('window.__progress'), [], `${c.name}: not a byte was taken`);
+      assert.deepEqual(updateFolders(tmp), [], c.name);
+      assert.deepEqual(pkg.runs(), [], c.name);
+      assert.equal(app.host.exitCode, undefined, `${c.name}: the program keeps running`);
+    }
+  });
+
   test('the same version is no update', async () => {
     const pkg = makeInstaller('same-version');
     publish({ version: '5.8.0', packageBytes: pkg.bytes, signature: pkg.signature });
