@@ -86,13 +86,13 @@ try {
     body: JSON.stringify({ nacId: '1', callsign: 'Bench' }),
   })).json();
   core.setDispatchState({ authToken: auth.authToken, sessionId: auth.sessionId, authenticated: true });
-  await core.fetchStatus(); // empty board: loads the configuration
+  await core.requestStatus(); // empty board: loads the configuration
   console.log(`board: ${core.dispatchState.zoneCount} zones, ${core.dispatchState.channelCount} channels`);
 
   const full = [];
   for (let i = 0; i < ROUNDS; i++) {
     const t0 = performance.now();
-    await core.fetchStatus();
+    await core.requestStatus();
     full.push(performance.now() - t0);
   }
   console.log(`users on the board: ${core.dispatchState.userCount}`);

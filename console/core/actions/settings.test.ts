@@ -1,11 +1,14 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { expireSessionCookies, writeCookie } from './cookies';
-import { defaultSettings } from './records';
+import { expireSessionCookies, writeCookie } from '../cookies';
+import { defaultSettings } from '../records';
 import { loadSettings, updateSettings } from './settings';
-import { dispatchState, resetDispatchCore, setDispatchState } from './state';
+import { dispatchState, resetDispatchCore, setDispatchState } from '../state';
+import { installFakePorts, type FakePorts } from '../testing/fakePorts';
+
+let fake: FakePorts;
 
 beforeEach(() => {
-  resetDispatchCore();
+  fake = installFakePorts();
   localStorage.clear();
   expireSessionCookies();
   vi.restoreAllMocks();
@@ -75,17 +78,13 @@ describe('updateSettings', () => {
     ['the whole record', { ...defaultSettings }, true, true],
   ])('%s reaches the host: %o, rewrites the callsign cookie: %o', async (_, partial, host, cookie) => {
     const invoke = vi.fn(async () => null);
-    window.__VELLICOR__ = { core: { invoke }, event: { listen: vi.fn() } };
+    fake.host.bridge = { core: { invoke }, event: { listen: vi.fn() } };
     setDispatchState('isDesktopApp', true);
     document.cookie = 'dispatch_callsign=untouched; Path=/';
-    try {
-      updateSettings(partial);
-      await Promise.resolve();
-      expect(invoke.mock.calls.some((c: unknown[]) => c[0] === 'update_settings')).toBe(host);
-      expect(document.cookie.includes('dispatch_callsign=untouched')).toBe(!cookie);
-    } finally {
-      delete window.__VELLICOR__;
-    }
+    updateSettings(partial);
+    await Promise.resolve();
+    expect(invoke.mock.calls.some((c: unknown[]) => c[0] === 'update_settings')).toBe(host);
+    expect(document.cookie.includes('dispatch_callsign=untouched')).toBe(!cookie);
   });
 
   test('a refused storage write keeps the store change', () => {
