@@ -63,6 +63,13 @@ describe('login', () => {
     expect(readCookie('dispatch_session')).toBeUndefined();
   });
 
+  test('a callsign that cannot be percent-encoded is refused before anything is sent', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(login('Unit \ud83d', '141')).resolves.toBe(false);
+    expect(server.requests).toEqual([]);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing to sign in: the callsign holds a character that cannot be stored');
+  });
+
   test.each([
     ['https://auth.example/discord?x=1', true],
     ['/relative/path', true],

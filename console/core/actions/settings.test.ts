@@ -87,6 +87,26 @@ describe('updateSettings', () => {
     expect(document.cookie.includes('dispatch_callsign=untouched')).toBe(!cookie);
   });
 
+  test.each([
+    ['a lone high surrogate', 'Unit \ud800'],
+    ['a lone low surrogate', '\udc00'],
+  ])('a callsign with %s is refused with a line; the rest of the change is taken', (_, callsign) => {
+    setDispatchState('callsign', 'Before');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(() => updateSettings({ callsign, theme: 'basic' })).not.toThrow();
+    expect([dispatchState.callsign, dispatchState.settings.callsign, dispatchState.settings.theme]).toEqual(['Before', '', 'basic']);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing the callsign of a settings change: it holds a character that cannot be stored');
+    expect(JSON.parse(localStorage.getItem('dispatch_settings')!).theme).toBe('basic');
+  });
+
+  test('a stored callsign with a lone surrogate is refused when the settings load', () => {
+    localStorage.setItem('dispatch_settings', '{"callsign":"\\ud800","theme":"basic"}');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    loadSettings();
+    expect([dispatchState.callsign, dispatchState.settings.callsign, dispatchState.settings.theme]).toEqual(['', '', 'basic']);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing the callsign of the stored settings: it holds a character that cannot be stored');
+  });
+
   test('a refused storage write keeps the store change', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('quota', 'QuotaExceededError');

@@ -1,7 +1,7 @@
 // Fake ports for the core's unit tests: a realtime link the test connects, drops and talks
 // through, a recording toaster, an audio engine of spies, a host bridge and a page that counts
 // reloads. installFakePorts also resets the store, so each test starts as a fresh page.
-import { vi } from 'vitest';
+import { vi, type Mock } from 'vitest';
 import {
   installPorts,
   pageTimers,
@@ -17,6 +17,7 @@ import { resetDispatchCore } from '../state';
 export class FakeLink implements RealtimeLink {
   connected = false;
   closed = false;
+  readonly openedAt = Date.now();
   /** Events as the server receives them, in order. */
   readonly delivered: Array<[string, ...unknown[]]> = [];
   private readonly queued: Array<[string, ...unknown[]]> = [];
@@ -90,8 +91,6 @@ export interface RecordedToast extends ToastRequest {
   action: 'show' | 'update';
   at: number;
 }
-
-import type { Mock } from 'vitest';
 
 export type FakeEngine = { [K in keyof Required<AudioEngine>]: Mock<NonNullable<AudioEngine[K]>> };
 
