@@ -21,6 +21,13 @@ async function markPage(page: Page) {
   return () => page.evaluate(() => (window as unknown as { marked?: boolean }).marked === true);
 }
 
+/** The core harness signed in and connected, marked against reloads. */
+async function markedHarness(page: Page, openHarness: () => Promise<void>) {
+  await openHarness();
+  await harnessLogin(page);
+  return markPage(page);
+}
+
 test('new links come about 1 s after the first failure and 2 s after the next', async ({ page, dispatch, openHarness }) => {
   await openHarness();
   await harnessLogin(page);
@@ -57,9 +64,7 @@ test('the console page reloads when a failure falls more than 5 s after the firs
 });
 
 test('a link that succeeds in between starts a new series, so no reload follows', async ({ page, dispatch, openHarness }) => {
-  await openHarness();
-  await harnessLogin(page);
-  const marked = await markPage(page);
+  const marked = await markedHarness(page, openHarness);
   await dispatch.control('refuse-links', { count: 1 });
   const firstDrop = await dropAll(dispatch);
   await page.waitForFunction(() => window.vp.stats().openedLinks === 3 && window.vp.state.connected, undefined, { timeout: 6000 });
@@ -76,9 +81,7 @@ test('a link that succeeds in between starts a new series, so no reload follows'
 });
 
 test('disconnectSocket with a reconnect pending cancels it: nothing reconnects, nothing reloads', async ({ page, dispatch, openHarness }) => {
-  await openHarness();
-  await harnessLogin(page);
-  const marked = await markPage(page);
+  const marked = await markedHarness(page, openHarness);
   const droppedAt = await dropAll(dispatch);
   await page.waitForFunction(() => window.vp.core.reconnectTimer !== undefined);
   await page.evaluate(() => window.vp.disconnectSocket());
@@ -105,9 +108,7 @@ test('replacing a link runs no disconnect handling and plans no reconnect', asyn
 });
 
 test('a restored link whose connect is never answered fails after 5 s and, being late in its series, reloads', async ({ page, dispatch, openHarness }) => {
-  await openHarness();
-  await harnessLogin(page);
-  const marked = await markPage(page);
+  const marked = await markedHarness(page, openHarness);
   await dispatch.control('hang-links', { count: 1 });
   const droppedAt = await dropAll(dispatch);
   await page.waitForEvent('load', { timeout: 9000 });

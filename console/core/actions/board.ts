@@ -10,7 +10,7 @@ import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, Playe
 import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
 import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from '../wire/answers';
 import { apiFetch } from '../wire/http';
-import { applyZoneCollapseState } from './collapseState';
+import { applyZoneCollapseState } from '../collapseState';
 
 function usersFromCache(key: string): { users: ChannelUser[]; listeners: number } {
   const entry = channelStateCache.get(key);

@@ -374,6 +374,8 @@ describe('bad input from the server', () => {
     ['playerInfoUpdate with letters for an id', 'playerInfoUpdate', { serverId: 'x', name: 'X' }, '[dispatch] Ignoring playerInfoUpdate: serverId is not a server id'],
     ['talkingState without a state', 'talkingState', { serverId: 7, frequency: '154.755' }, '[dispatch] Ignoring talkingState: state is not true or false'],
     ['voice without data', 'voice', { serverId: 7, frequency: '154.755' }, '[dispatch] Ignoring voice: data is not a text'],
+    ['a gunshot with letters for an id', 'gunshotDuringTransmission', { serverId: 'x', distance: 3 }, '[dispatch] Ignoring gunshotDuringTransmission: serverId is not a server id'],
+    ['configUpdate that is a list', 'configUpdate', [{ playTransmissionEffects: false }], '[dispatch] Ignoring configUpdate: the payload is not an object'],
     ['a siren list that is a number', 'updateSirenList', 5, '[dispatch] Ignoring updateSirenList: neither a list nor an object'],
     ['patchCreated without frequencies', 'patchCreated', { id: 'p9' }, '[dispatch] Ignoring patchCreated: frequencies is not a list'],
     ['serverTone without a tone', 'serverTone', {}, '[dispatch] Ignoring serverTone: no tone name'],

@@ -6,7 +6,7 @@ import { ports } from '../ports';
 import type { DispatchSettings } from '../records';
 import { saveSettings, settingsStorageKey } from '../savedSettings';
 import { dispatchState, setDispatchState } from '../state';
-import { restoreTransmissionLogCollapsed } from './collapseState';
+import { restoreTransmissionLogCollapsed } from '../collapseState';
 
 /**
  * A callsign travels in a cookie, so one that cannot be percent-encoded (a lone surrogate) is

@@ -85,12 +85,20 @@ export interface SpeakerPayload {
   nacId?: string;
 }
 
-export function readSpeakerEvent(event: 'speakerJoined' | 'speakerLeft', payload: unknown): SpeakerPayload | undefined {
+/** An object payload naming a frequency and a player, as the speaker, talker and voice events do. */
+function playerOnFrequency(event: string, payload: unknown): { p: JsonObject; key: string; serverId: number } | undefined {
   const p = objectPayload(event, payload);
   const key = p && frequencyOf(event, p);
   if (!p || !key) return undefined;
   const serverId = serverIdOf(p.serverId);
   if (serverId === undefined) return ignored(event, 'no readable serverId');
+  return { p, key, serverId };
+}
+
+export function readSpeakerEvent(event: 'speakerJoined' | 'speakerLeft', payload: unknown): SpeakerPayload | undefined {
+  const read = playerOnFrequency(event, payload);
+  if (!read) return undefined;
+  const { p, key, serverId } = read;
   return { key, serverId, name: optionalText(event, p, 'name'), nacId: optionalText(event, p, 'nacId') };
 }
 
@@ -101,12 +109,18 @@ export interface PlayerInfoPayload {
   nacId?: string;
 }
 
+/** An optional server id: none when absent; the whole event is malformed when it cannot be read. */
+function optionalServerId(event: string, p: JsonObject): { serverId?: number } | undefined {
+  if (p.serverId === undefined || p.serverId === null) return {};
+  const serverId = serverIdOf(p.serverId);
+  return serverId === undefined ? ignored(event, 'serverId is not a server id') : { serverId };
+}
+
 export function readPlayerInfoUpdate(payload: unknown): PlayerInfoPayload | undefined {
   const p = objectPayload('playerInfoUpdate', payload);
-  if (!p) return undefined;
-  const serverId = p.serverId === undefined || p.serverId === null ? undefined : serverIdOf(p.serverId);
-  if (serverId === undefined && p.serverId !== undefined && p.serverId !== null) return ignored('playerInfoUpdate', 'serverId is not a server id');
-  return { serverId, name: optionalText('playerInfoUpdate', p, 'name'), nacId: optionalText('playerInfoUpdate', p, 'nacId') };
+  const id = p && optionalServerId('playerInfoUpdate', p);
+  if (!p || !id) return undefined;
+  return { ...id, name: optionalText('playerInfoUpdate', p, 'name'), nacId: optionalText('playerInfoUpdate', p, 'nacId') };
 }
 
 export interface TalkingStatePayload {
@@ -116,13 +130,10 @@ export interface TalkingStatePayload {
 }
 
 export function readTalkingState(payload: unknown): TalkingStatePayload | undefined {
-  const p = objectPayload('talkingState', payload);
-  const key = p && frequencyOf('talkingState', p);
-  if (!p || !key) return undefined;
-  const serverId = serverIdOf(p.serverId);
-  if (serverId === undefined) return ignored('talkingState', 'no readable serverId');
-  if (typeof p.state !== 'boolean') return ignored('talkingState', 'state is not true or false');
-  return { serverId, key, state: p.state };
+  const read = playerOnFrequency('talkingState', payload);
+  if (!read) return undefined;
+  if (typeof read.p.state !== 'boolean') return ignored('talkingState', 'state is not true or false');
+  return { serverId: read.serverId, key: read.key, state: read.p.state };
 }
 
 export interface IncomingVoice {
@@ -133,12 +144,10 @@ export interface IncomingVoice {
 }
 
 export function readVoice(payload: unknown): IncomingVoice | undefined {
-  const p = objectPayload('voice', payload);
-  const key = p && frequencyOf('voice', p);
-  if (!p || !key) return undefined;
+  const read = playerOnFrequency('voice', payload);
+  if (!read) return undefined;
+  const { p, key, serverId } = read;
   if (typeof p.data !== 'string') return ignored('voice', 'data is not a text');
-  const serverId = serverIdOf(p.serverId);
-  if (serverId === undefined) return ignored('voice', 'no readable serverId');
   return { data: p.data, serverId, key, encoding: typeof p.encoding === 'string' ? p.encoding : 'opus' };
 }
 
@@ -155,10 +164,10 @@ export interface GunshotPayload {
 
 export function readGunshot(payload: unknown): GunshotPayload | undefined {
   const p = objectPayload('gunshotDuringTransmission', payload);
-  if (!p) return undefined;
-  const serverId = p.serverId === undefined || p.serverId === null ? undefined : serverIdOf(p.serverId);
+  const id = p && optionalServerId('gunshotDuringTransmission', p);
+  if (!p || !id) return undefined;
   const distance = typeof p.distance === 'number' && Number.isFinite(p.distance) ? p.distance : undefined;
-  return { serverId, distance };
+  return { ...id, distance };
 }
 
 export interface ConfigUpdatePayload {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { applyZoneCollapseState, getChannelCollapsed, loadCollapseState, setChannelCollapsed, toggleZoneCollapsed } from './collapseState';
-import { dispatchState, resetDispatchCore, setDispatchState } from '../state';
+import { dispatchState, resetDispatchCore, setDispatchState } from './state';
 
 const zone = (id: string) => ({ id, name: id, nacIds: [], channels: [], collapsed: false });
 

@@ -1,6 +1,6 @@
 // Folded zones, channel cards and the transmission-log column, kept under "dispatch_collapse".
 import { produce } from 'solid-js/store';
-import { dispatchState, setDispatchState } from '../state';
+import { dispatchState, setDispatchState } from './state';
 
 export interface CollapseState {
   txLog?: boolean;
