@@ -12,3 +12,5 @@ export function pageHostBridge(): HostBridge | undefined {
 }
 
 export const pageHostPort: HostPort = { bridge: pageHostBridge };
+
+export type { HostBridge } from './ports';

@@ -40,8 +40,17 @@ export interface AudioEngine {
   setRadioFxConfig?(fx: Record<string, unknown>): void;
   mergeTones?(model: string, tones: Record<string, unknown>): void;
   resumeAudioContext?(): void;
+  // Background sounds around received transmissions.
+  startSirenForPlayer?(player: string, file?: string): void;
+  changeSirenForPlayer?(player: string, file?: string): void;
+  stopSirenForPlayer?(player: string): void;
   stopAllSirens?(): void;
+  startHeliForPlayer?(player: string): void;
+  stopHeliForPlayer?(player: string): void;
   stopAllHelis?(): void;
+  playGunshot?(volume: number): void;
+  startTransmissionAudio?(): void;
+  stopTransmissionAudio?(): void;
   stopAllBackgroundSounds?(): void;
 }
 

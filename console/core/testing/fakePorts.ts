@@ -101,8 +101,16 @@ function fakeEngine(): FakeEngine {
     setRadioFxConfig: vi.fn(),
     mergeTones: vi.fn(),
     resumeAudioContext: vi.fn(),
+    startSirenForPlayer: vi.fn(),
+    changeSirenForPlayer: vi.fn(),
+    stopSirenForPlayer: vi.fn(),
     stopAllSirens: vi.fn(),
+    startHeliForPlayer: vi.fn(),
+    stopHeliForPlayer: vi.fn(),
     stopAllHelis: vi.fn(),
+    playGunshot: vi.fn(),
+    startTransmissionAudio: vi.fn(),
+    stopTransmissionAudio: vi.fn(),
     stopAllBackgroundSounds: vi.fn(),
   };
 }
