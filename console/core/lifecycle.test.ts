@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { joinChannel } from './actions/channels';
-import { expireSessionCookies } from './cookies';
+import { expireSessionCookies, writeSessionCookies } from './cookies';
 import {
+  applyEndpoint,
   connectSocket,
   disconnectSocket,
   fetchStatus,
@@ -404,5 +405,36 @@ describe('the 30 s sweep', () => {
     if (!fake.audio.engine) return;
     expect([fake.audio.engine.stopAllSirens.mock.calls.length > 0, fake.audio.engine.stopAllHelis.mock.calls.length > 0]).toEqual([stopped, stopped]);
     expect(fake.audio.engine.resumeAudioContext.mock.calls.length > 0).toBe(resumed);
+  });
+});
+
+describe('changing the endpoint', () => {
+  test('stores the address, tells the host, closes the link, empties the board and restores at the new server', async () => {
+    vi.useRealTimers();
+    const invoke = vi.fn(async () => null);
+    fake.host.bridge = { core: { invoke }, event: { listen: vi.fn() } };
+    setDispatchState({ isDesktopApp: true, currentChannel: '154.755', zoneCount: 1, scannedChannels: ['155.1'] });
+    connectSocket();
+    const link = fake.link();
+    writeSessionCookies('2L-319', 's1', 't1', 'http://10.0.0.9:30120');
+    server.routes['GET /api/health'] = { json: { authMethod: 'discord', version: 'v9' } };
+    await applyEndpoint('  http://10.0.0.9:30120/ ');
+    expect(dispatchState.desktopEndpoint).toBe('http://10.0.0.9:30120');
+    expect(invoke).toHaveBeenCalledWith('update_settings', { newSettings: expect.objectContaining({ endpoint: 'http://10.0.0.9:30120', has_configured_endpoint: true }) });
+    expect(link.closed).toBe(true);
+    expect(dispatchState).toMatchObject({ zoneCount: 0, currentChannel: '', scannedChannels: [], authMethod: 'discord', serverVersion: '9' });
+    // The saved session belongs to this server, so it is validated there and a new link opens.
+    expect(server.requests.map((r) => r.route)).toEqual(['GET /api/health', 'GET /api/status']);
+    expect(fake.link()).not.toBe(link);
+    expect(fake.link().url).toBe('http://10.0.0.9:30120');
+  });
+
+  test('a session the new server does not know opens the sign-in dialog', async () => {
+    vi.useRealTimers();
+    server.routes['GET /api/status'] = { status: 401 };
+    server.routes['POST /radio/dispatch/reauth'] = { status: 401 };
+    await applyEndpoint('http://10.0.0.9:30120//');
+    expect(dispatchState.desktopEndpoint).toBe('http://10.0.0.9:30120/');
+    expect([dispatchState.authenticated, dispatchState.authModalOpen]).toEqual([false, true]);
   });
 });
