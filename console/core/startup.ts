@@ -1,12 +1,30 @@
-// What the full console does once when its page loads, up to a held session.
-import { loadDesktopSettings } from './desktop';
-import { acceptOAuthSession, fetchServerInfo, restoreSession } from './session';
+// What the full console does once when its page loads: the real ports, then the start-up steps
+// up to a held session.
+import { audioEnginePort } from './audioPort';
+import { pageHostPort } from './hostBridge';
+import { acceptOAuthSession, restoreSession } from './lifecycle';
+import { installPorts, pageTimers, type ToastPort } from './ports';
 import { dispatchState } from './state';
+import { socketIoLinkPort } from './wire/socketTransport';
+import { loadDesktopSettings } from './actions/desktop';
+import { fetchServerInfo } from './actions/session';
 
-export { loadSettings } from './settings';
+export { loadSettings } from './actions/settings';
 
 export const unauthorizedText = 'You are not authorized to use this radio system.';
 export const sessionValidationFailedText = 'Session validation failed. Please try again.';
+
+/** The page's own adapters; the toaster comes from the views, which the core never imports. */
+export function installConsolePorts(toasts: ToastPort): void {
+  installPorts({
+    toasts,
+    host: pageHostPort,
+    audio: audioEnginePort,
+    timers: pageTimers,
+    link: socketIoLinkPort,
+    page: { reload: () => window.location.reload() },
+  });
+}
 
 export function isPopoutMode(location: Location = window.location): boolean {
   return location.hash === '#txlog-popout' || new URLSearchParams(location.search).get('popout') === 'txlog';

@@ -1,27 +1,16 @@
-// Builds the board from the server's configuration and merges its status into it.
-import { produce, reconcile, unwrap } from 'solid-js/store';
-import { dispatchToaster } from '../views/toast/toasterRegistry';
-import { apiFetch } from './api';
-import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from './answers';
-import { existingAudioEngine } from './audioEngine';
-import { aggregateTrunkedRange } from './channelHelpers';
-import { applyZoneCollapseState } from './collapseState';
-import { displayNacId, frequencyKey, hasTrunkedRange, inRange } from './frequency';
-import { enableP25Voice } from './p25';
-import { disconnectSocket } from './realtime';
-import type { AlertDefinition, Channel, ChannelUser, Patch, PlayerInfo, Zone } from './records';
-import { restoreSession } from './session';
-import { channelStateCache, core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from './state';
-
-function cachedName(id: number): string {
-  const name = playerInfoCache.get(id)?.name;
-  return typeof name === 'string' ? name : '';
-}
-
-function cachedNacId(id: number): string {
-  const nacId = playerInfoCache.get(id)?.nacId;
-  return typeof nacId === 'string' ? nacId : '';
-}
+// Builds the board from the server's configuration, merges its status into it, and empties it
+// again (sign-out, endpoint change).
+import { produce, reconcile } from 'solid-js/store';
+import { applyChannelPlans, countUsers, isEmptyEdit, plainZones, rosterOf, type ChannelEdit, type ChannelPlan } from '../boardEdits';
+import { cachedName, cachedNacId, placeholderName } from '../channelHelpers';
+import { displayNacId, frequencyKey, hasTrunkedRange, inRange } from '../frequency';
+import { ports } from '../ports';
+import { applyRadioFx } from '../radioFx';
+import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, PlayerInfo, Zone } from '../records';
+import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
+import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from '../wire/answers';
+import { apiFetch } from '../wire/http';
+import { applyZoneCollapseState } from '../collapseState';
 
 function usersFromCache(key: string): { users: ChannelUser[]; listeners: number } {
   const entry = channelStateCache.get(key);
@@ -29,7 +18,7 @@ function usersFromCache(key: string): { users: ChannelUser[]; listeners: number 
   const talkers = new Set(entry.activeTalkers);
   const users = entry.speakers.map((id) => ({
     id: String(id),
-    name: cachedName(id) || `Player ${id}`,
+    name: cachedName(id) || placeholderName(id),
     nacId: displayNacId(id, cachedNacId(id)),
     transmitting: talkers.has(id),
     panic: false,
@@ -84,52 +73,37 @@ export async function fetchConfig(): Promise<void> {
       }),
     );
     applyZoneCollapseState();
-    const fx = answer.radioFx ?? {};
-    const engine = existingAudioEngine();
-    if (engine) engine.setRadioFxConfig(fx);
-    else core.pendingRadioFx = fx;
-    if (fx.p25Enabled === true) void enableP25Voice();
+    applyRadioFx(answer.radioFx ?? {});
   } catch (err) {
     console.error('[dispatch] Failed to fetch config:', err);
   }
 }
 
-async function restoreAfterUnauthorized(): Promise<void> {
-  if (core.restoreInFlight) return;
-  core.restoreInFlight = true;
-  let restored = false;
-  try {
-    restored = await restoreSession();
-  } finally {
-    core.restoreInFlight = false;
-  }
-  if (!restored) {
-    disconnectSocket();
-    setDispatchState({ authenticated: false, authModalOpen: true });
-  }
-}
+export type StatusOutcome = 'merged' | 'loaded-config' | 'unauthorized' | 'refused' | 'failed';
 
-export async function fetchStatus(): Promise<void> {
+/**
+ * One status fetch and merge. A 401 is only reported: what it sets off (one session restore,
+ * signing out when that fails) belongs to the lifecycle.
+ */
+export async function requestStatus(): Promise<StatusOutcome> {
   let answer: StatusAnswer;
   try {
     const res = await apiFetch('/radio/dispatch/status');
-    if (res.status === 401) {
-      await restoreAfterUnauthorized();
-      return;
-    }
-    if (!res.ok) return;
+    if (res.status === 401) return 'unauthorized';
+    if (!res.ok) return 'refused';
     answer = parseStatusAnswer(await res.json());
   } catch (err) {
     console.error('[dispatch] Failed to fetch status:', err);
-    return;
+    return 'failed';
   }
-  core.lastServerContact = Date.now();
+  core.lastServerContact = ports.timers.now();
   applyStatusAnswer(answer);
   if (dispatchState.zones.length === 0) {
     await fetchConfig();
-    return;
+    return 'loaded-config';
   }
   mergeStatusIntoBoard(answer.panicStatus);
+  return 'merged';
 }
 
 /** Steps that only feed the caches and the two reconciled fields. */
@@ -149,30 +123,11 @@ function ownName(): string {
   return dispatchState.callsign || dispatchState.settings.callsign;
 }
 
-interface ChannelPlan {
-  zone: number;
-  channel: number;
-  /** The new user list, when membership or order changed. */
-  users?: ChannelUser[];
-  /** Field changes of users that stay, by their index in the new list. */
-  updates: Array<{ index: number; patch: Partial<ChannelUser> }>;
-  listeners?: number;
-}
-
-function speakersOf(channel: Channel): { speakers: number[]; talkers: Set<number>; listeners: number } {
-  if (hasTrunkedRange(channel)) {
-    const aggregate = aggregateTrunkedRange(channel.frequencyRange);
-    return { speakers: aggregate.speakers, talkers: new Set(aggregate.activeTalkers), listeners: aggregate.listenerCount };
-  }
-  const entry = channelStateCache.get(channel.frequency);
-  return { speakers: entry?.speakers ?? [], talkers: new Set(entry?.activeTalkers ?? []), listeners: entry?.listeners.length ?? 0 };
-}
-
 /** Works out one channel's changes from plain (unwrapped) data; touches only the panic bookkeeping. */
-function planChannel(channel: Channel, panicStatus: Map<string, Set<number>>, panics: QueuedPanic[]): Omit<ChannelPlan, 'zone' | 'channel'> {
+function planChannel(channel: Channel, panicStatus: Map<string, Set<number>>, panics: QueuedPanic[]): ChannelEdit {
   const key = channel.frequency;
   const toasted = core.panicToasted;
-  const { speakers, talkers, listeners } = speakersOf(channel);
+  const { speakers, talkers, listeners } = rosterOf(channel);
   const speakerIds = new Set(speakers.map(String));
   const kept = channel.users.filter((u) => speakerIds.has(u.id));
   if (kept.length !== channel.users.length) {
@@ -205,7 +160,7 @@ function planChannel(channel: Channel, panicStatus: Map<string, Set<number>>, pa
       }
       if (Object.keys(patch).length > 0) patches.set(existing, patch);
     } else if (!added.some((u) => u.id === idText)) {
-      const name = isOwn ? ownName() || cachedName(id) || `Player ${id}` : cachedName(id) || `Player ${id}`;
+      const name = (isOwn ? ownName() : '') || cachedName(id) || placeholderName(id);
       const user: ChannelUser = { id: idText, name, nacId: displayNacId(id, cachedNacId(id)), transmitting: talkers.has(id), panic: inPanic };
       if (inPanic && !toasted.has(pair)) {
         toasted.add(pair);
@@ -225,28 +180,17 @@ function planChannel(channel: Channel, panicStatus: Map<string, Set<number>>, pa
 export function mergeStatusIntoBoard(panicStatus: Map<string, Set<number>>): void {
   const panics: QueuedPanic[] = [];
   const plans: ChannelPlan[] = [];
-  let userCount = 0;
-  unwrap(dispatchState).zones.forEach((zone, zi) =>
+  const zones = plainZones();
+  zones.forEach((zone, zi) =>
     zone.channels.forEach((channel, ci) => {
-      const plan = planChannel(channel, panicStatus, panics);
-      userCount += (plan.users ?? channel.users).length;
-      if (plan.users || plan.updates.length > 0 || plan.listeners !== undefined) plans.push({ zone: zi, channel: ci, ...plan });
+      const edit = planChannel(channel, panicStatus, panics);
+      if (!isEmptyEdit(edit)) plans.push({ zone: zi, channel: ci, ...edit });
     }),
   );
-  setDispatchState(
-    produce((s) => {
-      for (const plan of plans) {
-        const channel = s.zones[plan.zone].channels[plan.channel];
-        if (plan.users) channel.users = plan.users;
-        for (const { index, patch } of plan.updates) Object.assign(channel.users[index], patch);
-        if (plan.listeners !== undefined) channel.listeners = plan.listeners;
-      }
-      if (s.userCount !== userCount) s.userCount = userCount;
-    }),
-  );
+  applyChannelPlans(plans, countUsers(zones, plans));
   pruneCaches();
   for (const panic of panics) {
-    dispatchToaster().error({ title: `PANIC: ${panic.name} on ${panic.key} MHz`, duration: Infinity });
+    ports.toasts.show({ title: `PANIC: ${panic.name} on ${panic.key} MHz`, type: 'error', duration: Infinity });
   }
 }
 
@@ -265,4 +209,23 @@ function pruneCaches(): void {
     if (!exact.has(key) && !ranges.some((r) => inRange(key, r))) channelStateCache.delete(key);
   }
   for (const id of [...playerInfoCache.keys()]) if (!userIds.has(String(id))) playerInfoCache.delete(id);
+}
+
+/** Empties the board and both caches: sign-out and an endpoint change. */
+export function resetBoard(alsoChange?: (draft: DispatchState) => void): void {
+  channelStateCache.clear();
+  playerInfoCache.clear();
+  setDispatchState(
+    produce((s) => {
+      s.zones = [];
+      s.currentChannel = '';
+      forgetScannedChannels(s);
+      s.activeAlerts = {};
+      s.transmissions = [];
+      s.userCount = 0;
+      s.channelCount = 0;
+      s.zoneCount = 0;
+      alsoChange?.(s);
+    }),
+  );
 }

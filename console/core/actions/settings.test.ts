@@ -1,11 +1,14 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { expireSessionCookies, writeCookie } from './cookies';
-import { defaultSettings } from './records';
+import { expireSessionCookies, writeCookie } from '../cookies';
+import { defaultSettings } from '../records';
 import { loadSettings, updateSettings } from './settings';
-import { dispatchState, resetDispatchCore, setDispatchState } from './state';
+import { dispatchState, resetDispatchCore, setDispatchState } from '../state';
+import { installFakePorts, type FakePorts } from '../testing/fakePorts';
+
+let fake: FakePorts;
 
 beforeEach(() => {
-  resetDispatchCore();
+  fake = installFakePorts();
   localStorage.clear();
   expireSessionCookies();
   vi.restoreAllMocks();
@@ -75,17 +78,33 @@ describe('updateSettings', () => {
     ['the whole record', { ...defaultSettings }, true, true],
   ])('%s reaches the host: %o, rewrites the callsign cookie: %o', async (_, partial, host, cookie) => {
     const invoke = vi.fn(async () => null);
-    window.__VELLICOR__ = { core: { invoke }, event: { listen: vi.fn() } };
+    fake.host.bridge = { core: { invoke }, event: { listen: vi.fn() } };
     setDispatchState('isDesktopApp', true);
     document.cookie = 'dispatch_callsign=untouched; Path=/';
-    try {
-      updateSettings(partial);
-      await Promise.resolve();
-      expect(invoke.mock.calls.some((c: unknown[]) => c[0] === 'update_settings')).toBe(host);
-      expect(document.cookie.includes('dispatch_callsign=untouched')).toBe(!cookie);
-    } finally {
-      delete window.__VELLICOR__;
-    }
+    updateSettings(partial);
+    await Promise.resolve();
+    expect(invoke.mock.calls.some((c: unknown[]) => c[0] === 'update_settings')).toBe(host);
+    expect(document.cookie.includes('dispatch_callsign=untouched')).toBe(!cookie);
+  });
+
+  test.each([
+    ['a lone high surrogate', 'Unit \ud800'],
+    ['a lone low surrogate', '\udc00'],
+  ])('a callsign with %s is refused with a line; the rest of the change is taken', (_, callsign) => {
+    setDispatchState('callsign', 'Before');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(() => updateSettings({ callsign, theme: 'basic' })).not.toThrow();
+    expect([dispatchState.callsign, dispatchState.settings.callsign, dispatchState.settings.theme]).toEqual(['Before', '', 'basic']);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing the callsign of a settings change: it holds a character that cannot be stored');
+    expect(JSON.parse(localStorage.getItem('dispatch_settings')!).theme).toBe('basic');
+  });
+
+  test('a stored callsign with a lone surrogate is refused when the settings load', () => {
+    localStorage.setItem('dispatch_settings', '{"callsign":"\\ud800","theme":"basic"}');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    loadSettings();
+    expect([dispatchState.callsign, dispatchState.settings.callsign, dispatchState.settings.theme]).toEqual(['', '', 'basic']);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing the callsign of the stored settings: it holds a character that cannot be stored');
   });
 
   test('a refused storage write keeps the store change', () => {

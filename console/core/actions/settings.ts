@@ -1,24 +1,26 @@
 // The dispatcher's settings record, kept under "dispatch_settings", and what a change sets off.
-import { applyVolumes } from './audioEngine';
-import { restoreTransmissionLogCollapsed } from './collapseState';
-import { readCookie, writeCookie } from './cookies';
-import { pushDesktopSettings } from './desktop';
-import { hasRealtimeSocket, sendEvent } from './realtime';
-import type { DispatchSettings } from './records';
-import { dispatcherServerId, dispatchState, setDispatchState } from './state';
+import { canPercentEncode, readCookie, writeCookie } from '../cookies';
+import { pushDesktopSettings } from '../hostSettings';
+import { hasRealtimeSocket, sendUserInfo } from '../outgoing';
+import { ports } from '../ports';
+import type { DispatchSettings } from '../records';
+import { saveSettings, settingsStorageKey } from '../savedSettings';
+import { dispatchState, setDispatchState } from '../state';
+import { restoreTransmissionLogCollapsed } from '../collapseState';
 
-const settingsKey = 'dispatch_settings';
-
-export function saveSettings(): void {
-  try {
-    localStorage.setItem(settingsKey, JSON.stringify(dispatchState.settings));
-  } catch (err) {
-    console.warn('[dispatch] Could not save settings:', err);
-  }
+/**
+ * A callsign travels in a cookie, so one that cannot be percent-encoded (a lone surrogate) is
+ * refused here: the rest of the record is still taken.
+ */
+function withoutUnstorableCallsign<T extends Partial<DispatchSettings>>(record: T, where: string): T {
+  if (typeof record.callsign !== 'string' || canPercentEncode(record.callsign)) return record;
+  console.warn(`[dispatch] Refusing the callsign of ${where}: it holds a character that cannot be stored`);
+  const { callsign: _refused, ...rest } = record;
+  return rest as T;
 }
 
 export function loadSettings(): void {
-  const text = localStorage.getItem(settingsKey);
+  const text = localStorage.getItem(settingsStorageKey);
   if (text !== null) {
     let stored: unknown;
     try {
@@ -27,7 +29,7 @@ export function loadSettings(): void {
       console.warn('[dispatch] Ignoring stored settings:', err);
     }
     if (stored && typeof stored === 'object' && !Array.isArray(stored)) {
-      const record = stored as Partial<DispatchSettings>;
+      const record = withoutUnstorableCallsign(stored as Partial<DispatchSettings>, 'the stored settings');
       setDispatchState('settings', (current) => ({ ...current, ...record }));
       if (typeof record.callsign === 'string' && record.callsign !== '' && dispatchState.callsign === '') {
         setDispatchState('callsign', record.callsign);
@@ -41,10 +43,11 @@ export function loadSettings(): void {
   restoreTransmissionLogCollapsed();
 }
 
-export function updateSettings(partial: Partial<DispatchSettings>): void {
+export function updateSettings(requested: Partial<DispatchSettings>): void {
+  const partial = withoutUnstorableCallsign(requested, 'a settings change');
   setDispatchState('settings', (current) => ({ ...current, ...partial }));
   saveSettings();
-  if ('voiceVolume' in partial || 'sfxVolume' in partial) applyVolumes();
+  if ('voiceVolume' in partial || 'sfxVolume' in partial) ports.audio.applyVolumes();
   if (('pttKey' in partial || 'pttType' in partial || 'pttMouseButton' in partial) && dispatchState.isDesktopApp) {
     void pushDesktopSettings();
   }
@@ -52,9 +55,7 @@ export function updateSettings(partial: Partial<DispatchSettings>): void {
     const callsign = String(partial.callsign ?? '');
     setDispatchState('callsign', callsign);
     writeCookie('dispatch_callsign', callsign);
-    if (hasRealtimeSocket()) {
-      sendEvent('updateUserInfo', { name: callsign, callsign, nacId: dispatchState.nacId, serverId: dispatcherServerId });
-    }
+    if (hasRealtimeSocket()) sendUserInfo(callsign);
   }
 }
 

@@ -1,17 +1,20 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { loadDesktopSettings, pushDesktopSettings, swapMiddleAndRight } from './desktop';
-import { dispatchState, resetDispatchCore, setDispatchState } from './state';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { pushDesktopSettings, swapMiddleAndRight } from '../hostSettings';
+import { dispatchState, setDispatchState } from '../state';
+import { installFakePorts, type FakePorts } from '../testing/fakePorts';
+import { loadDesktopSettings } from './desktop';
+
+let fake: FakePorts;
 
 function installHost(getSettings: () => Promise<unknown>) {
   const invoke = vi.fn((command: string, _args?: Record<string, unknown>) => (command === 'get_settings' ? getSettings() : Promise.resolve(null)));
-  window.__VELLICOR__ = { core: { invoke }, event: { listen: vi.fn() } };
+  fake.host.bridge = { core: { invoke }, event: { listen: vi.fn() } };
   setDispatchState('isDesktopApp', true);
   return invoke;
 }
 
-beforeEach(() => resetDispatchCore());
-afterEach(() => {
-  delete window.__VELLICOR__;
+beforeEach(() => {
+  fake = installFakePorts();
 });
 
 describe('mouse-button numbering between console and host', () => {

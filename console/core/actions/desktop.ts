@@ -1,14 +1,8 @@
-// Settings exchanged with the desktop host, and the endpoint dialog flags.
+// The desktop host's side of the console: its settings at start-up, the endpoint dialog flags
+// and the update flow (which comes with the desktop-bridge work).
 import { produce } from 'solid-js/store';
-import { hostBridge } from './hostBridge';
-import { dispatchState, setDispatchState } from './state';
-
-/** The console numbers the middle button 2 and the right one 3; the host the other way round. */
-export function swapMiddleAndRight(button: number): number {
-  if (button === 2) return 3;
-  if (button === 3) return 2;
-  return button;
-}
+import { hostBridge, swapMiddleAndRight } from '../hostSettings';
+import { dispatchState, setDispatchState } from '../state';
 
 interface HostSettings {
   endpoint?: unknown;
@@ -19,10 +13,10 @@ interface HostSettings {
 }
 
 export async function loadDesktopSettings(): Promise<void> {
-  const bridge = hostBridge();
-  if (!dispatchState.isDesktopApp || !bridge || typeof bridge.core?.invoke !== 'function') return;
+  const host = hostBridge();
+  if (!dispatchState.isDesktopApp || !host) return;
   try {
-    const result = await bridge.core.invoke('get_settings', {});
+    const result = await host.invoke('get_settings', {});
     const r: HostSettings = result && typeof result === 'object' ? (result as HostSettings) : {};
     setDispatchState(
       produce((s) => {
@@ -41,21 +35,8 @@ export async function loadDesktopSettings(): Promise<void> {
   }
 }
 
-export async function pushDesktopSettings(): Promise<void> {
-  const bridge = hostBridge();
-  if (!bridge || typeof bridge.core?.invoke !== 'function') return;
-  const newSettings = {
-    endpoint: dispatchState.desktopEndpoint,
-    ptt_key: dispatchState.settings.pttKey,
-    ptt_type: dispatchState.settings.pttType,
-    ptt_mouse_button: swapMiddleAndRight(dispatchState.settings.pttMouseButton),
-    has_configured_endpoint: dispatchState.desktopEndpoint !== '',
-  };
-  try {
-    await bridge.core.invoke('update_settings', { newSettings });
-  } catch (err) {
-    console.warn('[dispatch] update_settings failed:', err);
-  }
+export async function startUpdate(): Promise<void> {
+  console.info('[dispatch] startUpdate is not built yet');
 }
 
 export function openEndpointModal(firstLaunch = false): void {

@@ -1,28 +1,18 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { expireSessionCookies, readCookie, writeSessionCookies } from './cookies';
-import * as realtime from './realtime';
-import { fetchServerInfo, isNavigableRedirect, login, logout, restoreSession, acceptOAuthSession } from './session';
-import { dispatchState, resetDispatchCore, setDispatchState } from './state';
-import { installFakeServer } from './testServer';
-
-// The link itself is exercised end to end; here only its use by the sign-in paths matters.
-vi.mock('./realtime', () => ({
-  connectSocket: vi.fn(),
-  disconnectSocket: vi.fn(),
-  hasRealtimeSocket: vi.fn(() => false),
-  sendEvent: vi.fn(),
-  joinFirstChannelIfNone: vi.fn(),
-  restoreChannels: vi.fn(),
-  startStatusPoll: vi.fn(),
-}));
+import { expireSessionCookies, readCookie, writeSessionCookies } from '../cookies';
+import { acceptOAuthSession, login, logout, restoreSession } from '../lifecycle';
+import { dispatchState, setDispatchState } from '../state';
+import { installFakePorts, type FakePorts } from '../testing/fakePorts';
+import { installFakeServer } from '../testing/testServer';
+import { fetchServerInfo, isNavigableRedirect } from './session';
 
 let server: ReturnType<typeof installFakeServer>;
+let fake: FakePorts;
 
 beforeEach(() => {
-  resetDispatchCore();
+  fake = installFakePorts();
   localStorage.clear();
   expireSessionCookies();
-  vi.mocked(realtime.connectSocket).mockClear();
   server = installFakeServer({});
 });
 
@@ -57,7 +47,7 @@ describe('login', () => {
     expect(dispatchState).toMatchObject({ authenticated: true, sessionId: 's1', authToken: 't1', callsign: '2L-319', nacId: ' 141 ', authModalOpen: false });
     expect(JSON.parse(localStorage.getItem('dispatch_settings')!).callsign).toBe('2L-319');
     expect([readCookie('dispatch_session'), readCookie('dispatch_auth_token'), readCookie('dispatch_callsign')]).toEqual(['s1', 't1', '2L-319']);
-    expect(realtime.connectSocket).toHaveBeenCalledTimes(1);
+    expect(fake.links).toHaveLength(1);
   });
 
   test.each([
@@ -71,6 +61,13 @@ describe('login', () => {
     expect(await login('A', '1')).toBe(false);
     expect(dispatchState.authenticated).toBe(false);
     expect(readCookie('dispatch_session')).toBeUndefined();
+  });
+
+  test('a callsign that cannot be percent-encoded is refused before anything is sent', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(login('Unit \ud83d', '141')).resolves.toBe(false);
+    expect(server.requests).toEqual([]);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Refusing to sign in: the callsign holds a character that cannot be stored');
   });
 
   test.each([
@@ -97,7 +94,7 @@ describe('restoreSession', () => {
     expect(await restoreSession()).toBe(true);
     expect(server.requests[0].headers).toEqual({ Authorization: 'Bearer ct', 'X-Session-ID': 'cs' });
     expect(dispatchState).toMatchObject({ authenticated: true, sessionId: 'cs', authToken: 'ct', callsign: 'Cookie Unit' });
-    expect(realtime.connectSocket).toHaveBeenCalledTimes(1);
+    expect(fake.links).toHaveLength(1);
   });
 
   test('a lapsed session is re-authenticated with the same token and a new id', async () => {
@@ -170,12 +167,14 @@ describe('acceptOAuthSession and logout', () => {
     expect(dispatchState.sessionId).toBe('s');
   });
 
-  test('logout empties the board and cookies but keeps the callsign for the dialog', () => {
+  test('logout empties the board and cookies but keeps the callsign for the dialog', async () => {
+    server.routes['GET /api/status'] = { json: {} };
+    await acceptOAuthSession('s', 't', 'A');
     writeSessionCookies('A', 's', 't', window.location.origin);
     setDispatchState({ authenticated: true, sessionId: 's', authToken: 't', callsign: 'A', zoneCount: 2, currentChannel: '154.755', hasConnected: true });
     logout();
     expect(dispatchState).toMatchObject({ authenticated: false, sessionId: '', authToken: '', authModalOpen: true, callsign: 'A', zoneCount: 0, currentChannel: '', hasConnected: true });
     expect(readCookie('dispatch_session')).toBeUndefined();
-    expect(realtime.disconnectSocket).toHaveBeenCalled();
+    expect(fake.links[0].closed).toBe(true);
   });
 });

@@ -1,12 +1,12 @@
-// Sign-in, session restore and sign-out.
+// The session's side of sign-in: the server's sign-in method, the sign-in and re-authentication
+// requests, applying a session to the store and cookies, and what sign-out clears. Opening and
+// closing the realtime link around them is the lifecycle's.
 import { produce } from 'solid-js/store';
-import { fetchTones } from './alerts';
-import { serverBaseUrl } from './api';
-import { fetchStatus } from './board';
-import { readCookie, expireSessionCookies, sessionIssuer, writeSessionCookies } from './cookies';
-import { joinFirstChannelIfNone, connectSocket, disconnectSocket, hasRealtimeSocket, restoreChannels, sendEvent, startStatusPoll } from './realtime';
-import { saveSettings } from './settings';
-import { channelStateCache, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from './state';
+import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from '../cookies';
+import type { DispatchState } from '../records';
+import { saveSettings } from '../savedSettings';
+import { dispatchState, setDispatchState } from '../state';
+import { readJsonObject, serverBaseUrl } from '../wire/http';
 
 interface AppliedSession {
   sessionId: string;
@@ -32,11 +32,6 @@ function applySession(session: AppliedSession): void {
   );
   if (storeCallsign) saveSettings();
   writeSessionCookies(session.callsign, session.sessionId, session.authToken, serverBaseUrl());
-}
-
-async function readJsonObject(res: Response): Promise<Record<string, unknown>> {
-  const body: unknown = await res.json();
-  return body && typeof body === 'object' && !Array.isArray(body) ? (body as Record<string, unknown>) : {};
 }
 
 export async function fetchServerInfo(): Promise<'nac' | 'discord'> {
@@ -66,7 +61,12 @@ export function isNavigableRedirect(uri: string): boolean {
   }
 }
 
-export async function login(callsign: string, nacId: string): Promise<boolean> {
+/** The sign-in request; on success the session is applied. A 202 leaves for the sign-in provider. */
+export async function requestSignIn(callsign: string, nacId: string): Promise<boolean> {
+  if (!canPercentEncode(callsign)) {
+    console.warn('[dispatch] Refusing to sign in: the callsign holds a character that cannot be stored');
+    return false;
+  }
   try {
     const body: Record<string, string> = { nacId, callsign };
     if (dispatchState.isDesktopApp) body.tauriBaseURL = window.location.origin;
@@ -87,7 +87,6 @@ export async function login(callsign: string, nacId: string): Promise<boolean> {
     const answer = await readJsonObject(res);
     if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return false;
     applySession({ sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true });
-    connectSocket();
     return true;
   } catch (err) {
     console.warn('[dispatch] Sign-in failed:', err);
@@ -95,7 +94,7 @@ export async function login(callsign: string, nacId: string): Promise<boolean> {
   }
 }
 
-async function sessionIsValid(sessionId: string, token: string): Promise<boolean> {
+export async function validateSession(sessionId: string, token: string): Promise<boolean> {
   try {
     const res = await fetch(serverBaseUrl() + '/api/status', {
       headers: { Authorization: `Bearer ${token}`, 'X-Session-ID': sessionId },
@@ -122,76 +121,45 @@ async function reauthenticate(token: string, callsign: string): Promise<string |
   }
 }
 
-export async function restoreSession(): Promise<boolean> {
+/** How a saved session came back: still valid, or renewed under a new session id. */
+export type RestoredSession = { renewed: false } | { renewed: true; sessionId: string };
+
+/** Validates the saved session, else re-authenticates with its token; the store changes only on success. */
+export async function restoreSavedSession(): Promise<RestoredSession | undefined> {
   const storedToken = readCookie('dispatch_auth_token');
   if (storedToken !== undefined && sessionIssuer() !== serverBaseUrl()) {
     // A link may name any server: a token is only ever sent back to the server that issued it.
     console.warn('[dispatch] Stored session belongs to another server; not restoring it');
-    return false;
+    return undefined;
   }
   const sessionId = readCookie('dispatch_session') ?? dispatchState.sessionId;
   const token = storedToken ?? dispatchState.authToken;
   const callsign = readCookie('dispatch_callsign') ?? dispatchState.callsign ?? '';
-  if (!sessionId || !token) return false;
-  if (await sessionIsValid(sessionId, token)) {
+  if (!sessionId || !token) return undefined;
+  if (await validateSession(sessionId, token)) {
     applySession({ sessionId, authToken: token, callsign, alwaysStoreCallsign: false });
-    if (!dispatchState.connected) connectSocket();
-    return true;
+    return { renewed: false };
   }
   const renewed = await reauthenticate(token, callsign);
-  if (renewed === undefined) return false;
+  if (renewed === undefined) return undefined;
   applySession({ sessionId: renewed, authToken: token, callsign, alwaysStoreCallsign: false });
-  if (dispatchState.connected) announceSession(renewed);
-  else connectSocket();
-  return true;
+  return { renewed: true, sessionId: renewed };
 }
 
-export async function acceptOAuthSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
-  if (!(await sessionIsValid(sessionId, token))) return false;
+/** A session handed back by the Discord sign-in in the page address. */
+export async function acceptReturnedSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
+  if (!(await validateSession(sessionId, token))) return false;
   applySession({ sessionId, authToken: token, callsign: callsign || 'Dispatch', alwaysStoreCallsign: true });
-  connectSocket();
   return true;
 }
 
-export function announceSession(sessionId: string): void {
-  if (!hasRealtimeSocket()) return;
-  sendEvent('setDispatchSession', sessionId);
-  sendEvent('updateUserInfo', {
-    name: dispatchState.callsign,
-    callsign: dispatchState.callsign,
-    nacId: dispatchState.nacId,
-    serverId: dispatcherServerId,
-  });
-  void fetchTones();
-  startStatusPoll(500);
-  void fetchStatus().finally(() => {
-    restoreChannels();
-    joinFirstChannelIfNone();
-  });
-}
-
-export function logout(): void {
-  disconnectSocket();
-  channelStateCache.clear();
-  playerInfoCache.clear();
-  expireSessionCookies();
-  setDispatchState(
-    produce((s) => {
-      s.authenticated = false;
-      s.sessionId = '';
-      s.authToken = '';
-      s.authModalOpen = true;
-      s.settingsOpen = false;
-      s.broadcastOpen = false;
-      s.broadcastTargetFreq = '';
-      s.zones = [];
-      s.scannedChannels = [];
-      s.transmissions = [];
-      s.currentChannel = '';
-      s.activeAlerts = {};
-      s.userCount = 0;
-      s.channelCount = 0;
-      s.zoneCount = 0;
-    }),
-  );
+/** The session fields sign-out clears, inside the one store change that also empties the board. */
+export function clearSessionFields(s: DispatchState): void {
+  s.authenticated = false;
+  s.sessionId = '';
+  s.authToken = '';
+  s.authModalOpen = true;
+  s.settingsOpen = false;
+  s.broadcastOpen = false;
+  s.broadcastTargetFreq = '';
 }
