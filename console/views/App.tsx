@@ -5,6 +5,7 @@ import { DispatchApp } from './DispatchApp';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { consoleThemeConfig } from './theme/themes';
 import { Toaster } from './toast/Toaster';
+import { TxLogPopoutPage } from './txlog/TxLogPopoutPage';
 import { dispatchToasterConfig } from './toast/toasterRegistry';
 
 const popoutMode = isPopoutMode();
@@ -12,10 +13,7 @@ const popoutMode = isPopoutMode();
 export function App() {
   return (
     <ThemeProvider config={consoleThemeConfig}>
-      <Show
-        when={!popoutMode}
-        fallback={<div class="txlog-popout" />}
-      >
+      <Show when={!popoutMode} fallback={<TxLogPopoutPage />}>
         <DispatchApp />
         <Toaster name="dispatch" config={dispatchToasterConfig} />
       </Show>

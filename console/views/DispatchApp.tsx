@@ -3,7 +3,11 @@ import { createEffect, createSignal, onMount, Show } from 'solid-js';
 import { loadSettings, startConsole } from '../core/startup';
 import { dispatchState } from '../core/state';
 import { AuthModal } from './AuthModal';
+import { BoardStandIn } from './BoardStandIn';
 import { ConnectionStatus } from './ConnectionStatus';
+import { BroadcastAlertDialog } from './dialogs/BroadcastAlertDialog';
+import { PatchPanel } from './dialogs/PatchPanel';
+import { SettingsModal } from './dialogs/SettingsModal';
 import { useTheme } from './theme/ThemeProvider';
 
 export function DispatchApp() {
@@ -30,10 +34,13 @@ export function DispatchApp() {
       <Show when={dispatchState.authenticated}>
         <main class="dispatch-main">
           <Show when={dispatchState.hasConnected} fallback={<ConnectionStatus />}>
-            <div data-board-zones={dispatchState.zoneCount} data-board-channels={dispatchState.channelCount} />
+            <BoardStandIn />
           </Show>
         </main>
       </Show>
+      <SettingsModal />
+      <BroadcastAlertDialog />
+      <PatchPanel />
     </div>
   );
 }

@@ -1,0 +1,95 @@
+// The log's column on the zones board: expanded, folded to a strip, or torn off into a window.
+import ExternalLink from 'lucide-solid/icons/external-link';
+import { createSignal, Show } from 'solid-js';
+import { toggleTransmissionLog } from '../../core/collapseState';
+import { clearTransmissions } from '../../core/actions/settings';
+import { dispatchState } from '../../core/state';
+import { cn } from '../cn';
+import { createNow, txLogClockMs } from './createNow';
+import { countLive, filterTransmissions } from './filterTransmissions';
+import { TxLogFilterBar } from './TxLogFilterBar';
+import { ClearLogButton, LiveBadge, TxLogTitle } from './TxLogHeader';
+import { TxLogEntries, TxLogList } from './TxLogList';
+import { TxLogPopoutWindow } from './TxLogPopoutWindow';
+
+export function TxLogPanel() {
+  const [poppedOut, setPoppedOut] = createSignal(false);
+  const now = createNow(txLogClockMs);
+  const shown = () => filterTransmissions();
+  const live = () => countLive(shown());
+  const collapsed = () => dispatchState.transmissionLogCollapsed;
+
+  return (
+    <Show
+      when={!poppedOut()}
+      fallback={
+        <TxLogPopoutWindow title="TX Log" width={360} height={700} onClose={() => setPoppedOut(false)}>
+          <TxLogList popout />
+        </TxLogPopoutWindow>
+      }
+    >
+      <section
+        data-txlog-panel={collapsed() ? 'collapsed' : 'expanded'}
+        aria-label="TX Log"
+        class="flex h-full flex-col overflow-hidden rounded-md border border-[var(--border)] bg-[var(--bg-primary)]"
+        style={{
+          transition: 'all 0.3s ease',
+          ...(collapsed()
+            ? { flex: '0 0 auto', width: '40px' }
+            : { flex: '0 0 280px', 'min-width': '280px', 'max-width': '280px' }),
+        }}
+      >
+        <Show
+          when={!collapsed()}
+          fallback={
+            <button
+              type="button"
+              title="Expand TX Log"
+              class={cn(
+                'flex min-h-[200px] w-full flex-col items-center gap-2 py-3 text-xs font-semibold text-[var(--text-secondary)] hover:bg-[var(--bg-hover)]',
+                live() > 0 && 'bg-[var(--accent-raw)]/10 text-[var(--accent-raw)]',
+              )}
+              onClick={toggleTransmissionLog}
+            >
+              <span style={{ 'writing-mode': 'vertical-rl' }}>TX</span>
+              <Show when={live() > 0}>
+                <span
+                  data-txlog-live-dot=""
+                  class="size-2 animate-pulse rounded-full bg-[var(--accent-raw)] shadow-[0_0_6px_var(--accent-raw)]"
+                  aria-label={`${live()} live`}
+                />
+              </Show>
+            </button>
+          }
+        >
+          <div
+            class="flex cursor-pointer select-none items-center gap-2 border-b border-[var(--border)] px-3 py-2 hover:bg-[var(--bg-hover)]"
+            onClick={toggleTransmissionLog}
+          >
+            <TxLogTitle />
+            <LiveBadge count={live()} />
+            <span class="ml-auto" />
+            <button
+              type="button"
+              title="Pop out TX Log"
+              aria-label="Pop out TX Log"
+              class="rounded-sm p-1 text-[var(--text-secondary)] hover:bg-[var(--bg-hover)] hover:text-[var(--text-primary)]"
+              onClick={(event) => {
+                event.stopPropagation();
+                setPoppedOut(true);
+              }}
+            >
+              <ExternalLink class="size-3.5" aria-hidden="true" />
+            </button>
+            <ClearLogButton onClear={clearTransmissions} />
+            <span class="text-[10px] text-[var(--text-secondary)]" aria-hidden="true">
+              {'\u25C4'}
+            </span>
+          </div>
+          <TxLogFilterBar />
+          <TxLogEntries records={shown()} now={now()} />
+        </Show>
+      </section>
+    </Show>
+  );
+}
