@@ -148,6 +148,7 @@ export function SettingsModal() {
               Theme
             </span>
             <Select
+              class="w-full"
               value={[copy.theme]}
               onValueChange={([id]) => {
                 if (id === undefined) return;

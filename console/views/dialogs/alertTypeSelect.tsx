@@ -3,8 +3,9 @@
 import { createListCollection, Select } from '@ark-ui/solid/select';
 import Check from 'lucide-solid/icons/check';
 import ChevronDown from 'lucide-solid/icons/chevron-down';
-import { For } from 'solid-js';
+import { createSignal, For } from 'solid-js';
 import { Portal } from 'solid-js/web';
+import { listLayerFor } from '../kit/dialogLayer';
 
 export const alertTypes = [
   { id: 'General Alert', color: 'var(--text-primary)' },
@@ -24,17 +25,18 @@ const collection = createListCollection({
 const colorOf = (id: string) => alertTypes.find((t) => t.id === id)?.color ?? 'var(--text-primary)';
 
 export function AlertTypeSelect(props: { value: string; onChange: (type: string) => void; labelId: string }) {
+  const [control, setControl] = createSignal<HTMLElement>();
   return (
     <Select.Root
       collection={collection}
       value={[props.value]}
       deselectable
       onValueChange={(details) => props.onChange(details.value[0] ?? defaultAlertType)}
-      positioning={{ placement: 'bottom-start', sameWidth: true, gutter: 4 }}
+      positioning={{ placement: 'bottom-start', sameWidth: true, gutter: 4, strategy: 'fixed' }}
       lazyMount
       unmountOnExit
     >
-      <Select.Control>
+      <Select.Control ref={setControl}>
         <Select.Trigger
           aria-labelledby={props.labelId}
           class="flex h-9 w-full items-center justify-between gap-2 rounded-md border border-[var(--border)] bg-[var(--bg-primary)] px-3 text-left text-sm transition-colors hover:border-[var(--accent-raw)]/50 data-[state=open]:border-[var(--accent-raw)] focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
@@ -45,8 +47,8 @@ export function AlertTypeSelect(props: { value: string; onChange: (type: string)
           </Select.Indicator>
         </Select.Trigger>
       </Select.Control>
-      <Portal>
-        <Select.Positioner class="!z-[60]">
+      <Portal mount={listLayerFor(control())}>
+        <Select.Positioner>
           <Select.Content class="rounded-md border border-[var(--border)] bg-[var(--bg-secondary)] p-1 shadow-md outline-none data-[state=open]:animate-list-in data-[state=closed]:animate-list-out">
             <For each={collection.items}>
               {(type) => (

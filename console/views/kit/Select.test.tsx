@@ -1,5 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
 import { createSignal, For } from 'solid-js';
+import { Dialog, DialogContent } from './Dialog';
 import { Select, SelectOption, SelectPlaceholder } from './Select';
 import { mount, settle } from './testing';
 
@@ -105,5 +106,29 @@ describe('Select', () => {
     ['SelectPlaceholder', () => <SelectPlaceholder>Pick</SelectPlaceholder>],
   ])('%s outside a Select fails with a clear message', (name, view) => {
     expect(() => mount(view)).toThrow(`${name} must be used within a Select`);
+  });
+
+  test.each([
+    ['on the page', false, 'BODY'],
+    ['in a modal dialog: inside its panel, which hides and covers what lies outside it', true, 'panel'],
+  ])('the list is placed %s', async (_, inDialog, placedIn) => {
+    const select = () => (
+      <Select>
+        <SelectOption value="dark">Dark</SelectOption>
+      </Select>
+    );
+    mount(() =>
+      inDialog ? (
+        <Dialog open>
+          <DialogContent>{select()}</DialogContent>
+        </Dialog>
+      ) : (
+        select()
+      ),
+    );
+    await settle();
+    await openList();
+    const list = document.querySelector('[data-scope="select"][data-part="positioner"]')!.parentElement!;
+    expect(list.closest('[data-scope="dialog"][data-part="content"]') ? 'panel' : list.parentElement!.tagName).toBe(placedIn);
   });
 });

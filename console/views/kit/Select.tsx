@@ -17,6 +17,7 @@ import {
 } from 'solid-js';
 import { Portal } from 'solid-js/web';
 import { cn } from '../cn';
+import { listLayerFor } from './dialogLayer';
 import { variantTable } from './variants';
 
 export interface SelectOptionRecord {
@@ -89,18 +90,19 @@ export function Select(props: SelectProps) {
     itemToValue: (option) => option.value,
     itemToString: (option) => option.label,
   });
+  const [control, setControl] = createSignal<HTMLElement>();
 
   return (
     <KitSelect.Root
       lazyMount
       unmountOnExit
-      positioning={{ placement: 'bottom-start', sameWidth: true, gutter: 4 }}
+      positioning={{ placement: 'bottom-start', sameWidth: true, gutter: 4, strategy: 'fixed' }}
       {...rest}
       collection={collection}
       value={own.value}
       onValueChange={(details) => own.onValueChange?.(details.value)}
     >
-      <KitSelect.Control>
+      <KitSelect.Control ref={setControl}>
         <KitSelect.Trigger class={selectTriggerVariants({ variant: own.variant, size: own.size }, own.class)}>
           <ChosenOptions placeholder={registry.placeholder()} />
           <KitSelect.Indicator class="shrink-0 transition-transform duration-200 data-[state=open]:rotate-180">
@@ -108,7 +110,7 @@ export function Select(props: SelectProps) {
           </KitSelect.Indicator>
         </KitSelect.Trigger>
       </KitSelect.Control>
-      <Portal>
+      <Portal mount={listLayerFor(control())}>
         <KitSelect.Positioner>
           <KitSelect.Content
             class={cn(

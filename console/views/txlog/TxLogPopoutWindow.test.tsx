@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi, type Mock } from 'vitest';
 import { createSignal, Show } from 'solid-js';
 import { dispatchState, setDispatchState } from '../../core/state';
 import { installFakePorts, type FakePorts } from '../../core/testing/fakePorts';
@@ -8,14 +8,14 @@ import { TxLogPanel } from './TxLogPanel';
 import { txlogChannelName } from './txlogChannel';
 
 let fake: FakePorts;
-let invoke: ReturnType<typeof vi.fn>;
+let invoke: Mock<(command: string, args?: Record<string, unknown>) => Promise<unknown>>;
 let peer: BroadcastChannel;
 let received: Array<{ type: string; payload?: unknown }>;
 
 beforeEach(() => {
   fake = installFakePorts();
   localStorage.clear();
-  invoke = vi.fn(async () => null);
+  invoke = vi.fn(async () => null as unknown);
   fake.host.bridge = { core: { invoke }, event: { listen: async () => () => {} } };
   setDispatchState('isDesktopApp', true);
   // Plays the host's TX-log window page.
