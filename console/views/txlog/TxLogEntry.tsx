@@ -55,6 +55,7 @@ function TxLogEntryView(props: EntryViewProps) {
           <button
             type="button"
             title={`Join ${props.entry.channelName}`}
+            aria-label={`Join ${props.entry.channelName}`}
             class="ml-auto shrink-0 rounded-sm border border-[var(--border)] px-1.5 text-[10px] font-medium text-[var(--text-secondary)] hover:border-[var(--accent-raw)] hover:text-[var(--accent-raw)]"
             onClick={(event) => {
               event.stopPropagation();

@@ -45,6 +45,7 @@ export function TxLogPanel() {
             <button
               type="button"
               title="Expand TX Log"
+              aria-label="Expand TX Log"
               class={cn(
                 'flex min-h-[200px] w-full flex-col items-center gap-2 py-3 text-xs font-semibold text-[var(--text-secondary)] hover:bg-[var(--bg-hover)]',
                 live() > 0 && 'bg-[var(--accent-raw)]/10 text-[var(--accent-raw)]',
