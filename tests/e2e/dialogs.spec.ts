@@ -1,7 +1,6 @@
 // The settings, broadcast and patch dialogs on the console page against the stand-in server.
-import path from 'node:path';
 import type { Page } from '@playwright/test';
-import { animationsDone, expect, hostCalls, openSignedIn, screenshotDir, standInHost, test } from './viewsPage';
+import { animationsDone, expect, hostCalls, openSignedIn, screenshotWithoutToasts, standInHost, test } from './viewsPage';
 
 // Each test signs in first; under the load of a shared machine that alone can take seconds.
 test.describe.configure({ timeout: 60_000 });
@@ -115,9 +114,9 @@ test.describe('settings dialog', () => {
       await page.setViewportSize({ width: 1100, height: 900 });
       await openSignedIn(page, dispatch.url);
       await openSettingsDialog(page);
-      await page.screenshot({ path: path.join(screenshotDir, `settings-${theme}.png`) });
+      await screenshotWithoutToasts(page, `settings-${theme}.png`);
       await settingsDialog(page).locator('[data-capturing]').click();
-      await page.screenshot({ path: path.join(screenshotDir, `settings-capturing-${theme}.png`) });
+      await screenshotWithoutToasts(page, `settings-capturing-${theme}.png`);
     });
   }
 });
@@ -130,7 +129,7 @@ test.describe('settings dialog in the desktop host', () => {
     const dialog = settingsDialog(page);
     await expect(dialog.locator('#settings-endpoint')).toHaveValue(dispatch.url);
     await expect(dialog.getByText('Desktop App')).toHaveCount(0);
-    await page.screenshot({ path: path.join(screenshotDir, 'settings-desktop-dark.png') });
+    await screenshotWithoutToasts(page, 'settings-desktop-dark.png');
     await capture(page, (p) => p.mouse.down({ button: 'middle' }).then(() => p.mouse.up({ button: 'middle' })));
     await dialog.getByRole('button', { name: 'Save Settings' }).click();
     // The host numbers the middle button 3.
@@ -199,10 +198,10 @@ test.describe('broadcast dialog', () => {
       const dialog = broadcastDialog(page);
       await dialog.getByRole('button', { name: 'ALERT A' }).click();
       await dialog.getByPlaceholder('Enter broadcast message...').fill('All units, 10-33, stand by for traffic.');
-      await page.screenshot({ path: path.join(screenshotDir, `broadcast-${theme}.png`) });
+      await screenshotWithoutToasts(page, `broadcast-${theme}.png`);
       await dialog.locator('[data-scope="select"][data-part="trigger"]').click();
       await animationsDone(page);
-      await page.screenshot({ path: path.join(screenshotDir, `broadcast-types-${theme}.png`) });
+      await screenshotWithoutToasts(page, `broadcast-types-${theme}.png`);
     });
   }
 
@@ -262,7 +261,7 @@ test.describe('patch dialog', () => {
     await expect(dialog.getByPlaceholder('Patch label (e.g. FIRE-PD BRIDGE)')).toHaveValue('');
     await expect(dialog.locator('[data-patch-chip]')).toHaveCount(0);
     await expect(options).toHaveText(['County / Tac 2']);
-    await page.screenshot({ path: path.join(screenshotDir, 'patches-dark.png') });
+    await screenshotWithoutToasts(page, 'patches-dark.png');
 
     await card.getByRole('button', { name: 'Remove patch' }).click();
     await expect(dialog.getByText('No active patches')).toBeVisible();
@@ -322,6 +321,6 @@ test.describe('patch dialog', () => {
     await openPatchDialog(page);
     await patchDialog(page).getByPlaceholder('Patch label (e.g. FIRE-PD BRIDGE)').fill('TAC BRIDGE');
     await patchDialog(page).locator('[data-patch-options] button').first().click();
-    await page.screenshot({ path: path.join(screenshotDir, 'patches-basic.png') });
+    await screenshotWithoutToasts(page, 'patches-basic.png');
   });
 });

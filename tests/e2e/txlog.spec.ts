@@ -154,6 +154,7 @@ test.describe('the log in a window of its own, in a browser', () => {
       await addRecord(page, { ...park, ageMs: 500 });
       await expect(speakers(popout)).toHaveText(['Deputy Park', 'Officer Reyes']);
       await expect(popout.locator('[data-txlog-live-badge]')).toHaveText('2 live');
+      await popout.screenshot({ path: path.join(screenshotDir, `txlog-${way}-dark.png`) });
       // The same store: a filter or join here acts on the main page.
       await popout.getByRole('button', { name: 'Channel' }).click();
       await expect(speakers(popout)).toHaveText(['Officer Reyes']);
@@ -161,6 +162,7 @@ test.describe('the log in a window of its own, in a browser', () => {
       await popout.getByRole('button', { name: 'All' }).click();
       await page.evaluate(() => window.vp.set('settings', 'theme', 'basic'));
       await expect(popout.locator('html')).toHaveAttribute('data-theme', 'basic');
+      await popout.screenshot({ path: path.join(screenshotDir, `txlog-${way}-basic.png`) });
       await popout.getByRole('button', { name: 'Clear log' }).click();
       await expect(popout.getByText('No transmissions yet')).toBeVisible();
       expect(await page.evaluate(() => window.vp.state.transmissions.length)).toBe(0);

@@ -15,6 +15,11 @@ import type {} from './views-page/main';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const screenshotDir = path.join(outputDir, 'views');
 
+/** A screenshot of the page with its toasts hidden, so they do not cover the dialog under them. */
+export function screenshotWithoutToasts(page: Page, name: string) {
+  return page.screenshot({ path: path.join(screenshotDir, name), style: '[data-scope="toast"] { visibility: hidden !important; }' });
+}
+
 export const test = base.extend<{ dispatch: StandIn }, { viewsPage: string }>({
   viewsPage: [
     async ({}, use, workerInfo) => {
