@@ -246,7 +246,7 @@ test("the recorder's last chunk, handed over after the stop, is coded into its o
 test('chunks of a real recorder (WebM with Opus over an oscillator) become packets, and no sample is lost between them', async ({ page, dispatch }) => {
   await openP25Lab(page, dispatch);
   const result = await page.evaluate(async () => {
-    const w = window as unknown as P25Window & { __RealAudioContext: typeof AudioContext };
+    const w = window as unknown as P25Window;
     const engine = await w.__makeP25Engine();
     const context = new w.__RealAudioContext();
     const buffer = context.createBuffer(1, Math.round(1.5 * context.sampleRate), context.sampleRate);

@@ -1,148 +1,16 @@
-// The audio lab with the P25 path on: page helpers that make recorder-like chunks (WAV files of
-// exact lengths, or real MediaRecorder chunks), read and write packets, and an engine whose
-// decoded voice is captured at the queue's entry and whose own members can be watched.
+// The audio lab with the P25 helpers: offline playback contexts for the engine, a real context
+// kept aside for recorders.
 import type { Page } from '@playwright/test';
 import { openAudioLab, type Lab } from './audioLab';
 import type { StandIn } from './fixtures';
+import { installP25Helpers, recordingContextScript } from './p25Helpers.mjs';
 
 export { RATE } from './audioLab';
-
-/** What the page keeps for a test: see the helpers installed by `openP25Lab`. */
-export interface P25Window {
-  __audio: Record<string, any>;
-  __until(test: () => unknown, ms?: number): Promise<void>;
-  __engine: any;
-  /** Decoded voice handed to the queue: key, samples, rate. */
-  __queued: Array<{ key: string; samples: Float32Array; rate: number }>;
-  /** Calls that reached the engine's own members, by member name. */
-  __own: Record<string, unknown[][]>;
-  __wav(samples: ArrayLike<number>, rate: number): Blob;
-  __sine(freq: number, n: number, rate: number, amplitude?: number): Float32Array;
-  __vectors(text: string): number[][];
-  __packet(vectors: ArrayLike<number>[], extraBytes?: number, count?: number): string;
-  __recordChunks(buffer: AudioBuffer, cycleMs?: number): Promise<Blob[]>;
-  __makeP25Engine(options?: { p25Enabled?: boolean; capture?: boolean }): Promise<any>;
-}
+export type { P25Window } from './p25Helpers.mjs';
 
 export async function openP25Lab(page: Page, dispatch: StandIn, options: { seconds?: number; offline?: boolean } = {}): Promise<Lab> {
-  // Recorders need a running context, whatever the lab puts in the engine's place.
-  await page.addInitScript(() => {
-    (window as unknown as { __RealAudioContext: typeof AudioContext }).__RealAudioContext = window.AudioContext;
-  });
+  await page.addInitScript(recordingContextScript);
   const lab = await openAudioLab(page, dispatch, { seconds: options.seconds ?? 2, offline: options.offline ?? true });
-  await page.evaluate(() => {
-    const w = window as unknown as P25Window & { AudioContext: typeof AudioContext; __RealAudioContext: typeof AudioContext };
-
-    w.__wav = (samples, rate) => {
-      const bytes = new DataView(new ArrayBuffer(44 + 2 * samples.length));
-      const text = (at: number, s: string) => [...s].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)));
-      text(0, 'RIFF');
-      bytes.setUint32(4, 36 + 2 * samples.length, true);
-      text(8, 'WAVEfmt ');
-      bytes.setUint32(16, 16, true);
-      bytes.setUint16(20, 1, true);
-      bytes.setUint16(22, 1, true);
-      bytes.setUint32(24, rate, true);
-      bytes.setUint32(28, 2 * rate, true);
-      bytes.setUint16(32, 2, true);
-      bytes.setUint16(34, 16, true);
-      text(36, 'data');
-      bytes.setUint32(40, 2 * samples.length, true);
-      for (let i = 0; i < samples.length; i++) bytes.setInt16(44 + 2 * i, Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), true);
-      return new Blob([bytes.buffer], { type: 'audio/wav' });
-    };
-
-    w.__sine = (freq, n, rate, amplitude = 0.3) => {
-      const x = new Float32Array(n);
-      for (let i = 0; i < n; i++) x[i] = amplitude * Math.sin((2 * Math.PI * freq * i) / rate);
-      return x;
-    };
-
-    w.__vectors = (text) => {
-      const binary = atob(text);
-      const view = new DataView(Uint8Array.from(binary, (c) => c.charCodeAt(0)).buffer);
-      const out: number[][] = [];
-      for (let k = 0; k < view.getUint32(0, true); k++) {
-        out.push(Array.from({ length: 8 }, (_, i) => view.getInt16(4 + 16 * k + 2 * i, true)));
-      }
-      return out;
-    };
-
-    // A packet of the given vectors, with its count field (default: the number of vectors) and
-    // extra bytes added (positive) or cut (negative) at the end.
-    w.__packet = (vectors, extraBytes = 0, count = vectors.length) => {
-      const bytes = new Uint8Array(Math.max(0, 4 + 16 * vectors.length + extraBytes));
-      const view = new DataView(bytes.buffer);
-      const full = new DataView(new ArrayBuffer(4 + 16 * vectors.length));
-      full.setUint32(0, count, true);
-      vectors.forEach((v, k) => {
-        for (let i = 0; i < 8; i++) full.setInt16(4 + 16 * k + 2 * i, v[i], true);
-      });
-      for (let i = 0; i < Math.min(bytes.length, full.byteLength); i++) view.setUint8(i, full.getUint8(i));
-      for (let i = full.byteLength; i < bytes.length; i++) view.setUint8(i, (i * 37) & 0xff);
-      let binary = '';
-      for (const b of bytes) binary += String.fromCharCode(b);
-      return btoa(binary);
-    };
-
-    // Plays the buffer into a recorder that is stopped and started every cycle, as the engine's
-    // recorder cycle does, so each chunk is a whole file. Runs in real time.
-    w.__recordChunks = async (buffer, cycleMs = 300) => {
-      const context = new w.__RealAudioContext();
-      await context.resume();
-      const destination = context.createMediaStreamDestination();
-      const source = context.createBufferSource();
-      source.buffer = buffer;
-      source.connect(destination);
-      // A microphone never stops sending; without this the stream goes quiet after the buffer and
-      // the last chunk holds no audio at all.
-      const hold = context.createConstantSource();
-      hold.offset.value = 0;
-      hold.connect(destination);
-      hold.start();
-      const chunks: Blob[] = [];
-      const recorder = new MediaRecorder(destination.stream, { mimeType: 'audio/webm; codecs=opus', audioBitsPerSecond: 32000 });
-      recorder.ondataavailable = (e) => {
-        if (e.data.size > 0) chunks.push(e.data);
-      };
-      recorder.start();
-      source.start();
-      // Whole cycles only, so no chunk is a sliver the decoder cannot read.
-      const cycles = Math.ceil((buffer.duration * 1000 + 50) / cycleMs);
-      for (let c = 1; c <= cycles; c++) {
-        await new Promise((r) => setTimeout(r, cycleMs));
-        recorder.stop();
-        if (c < cycles) recorder.start();
-      }
-      await new Promise((resolve) => recorder.addEventListener('stop', resolve, { once: true }));
-      await context.close();
-      return chunks;
-    };
-
-    w.__makeP25Engine = async ({ p25Enabled = true, capture = true } = {}) => {
-      const engine = new w.__audio.AudioManager();
-      await w.__until(() => engine.fxInputGain);
-      engine.setRadioFxConfig({ p25Enabled });
-      w.__own = {};
-      // The engine's own members as the path wraps them: each call is noted and passed on; the
-      // recorder path answers with a marked payload, so a fallback shows in the result.
-      for (const name of ['processRecordingChunk', 'stopRecording', 'playAudio', 'stopAudio', 'stopAllAudio']) {
-        const real = engine[name].bind(engine);
-        w.__own[name] = [];
-        engine[name] = (...args: unknown[]) => {
-          w.__own[name].push(args);
-          return name === 'processRecordingChunk' ? Promise.resolve({ data: 'RECORDER', encoding: 'opus' }) : real(...args);
-        };
-      }
-      w.__audio.patchAudioManagerForP25(engine);
-      w.__queued = [];
-      if (capture) {
-        engine.queueDecodedVoiceBuffer = (key: string, buffer: AudioBuffer) =>
-          w.__queued.push({ key, samples: buffer.getChannelData(0).slice(), rate: buffer.sampleRate });
-      }
-      w.__engine = engine;
-      return engine;
-    };
-  });
+  await installP25Helpers(page);
   return lab;
 }
