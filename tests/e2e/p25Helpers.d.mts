@@ -18,5 +18,19 @@ export interface P25Window {
   __vectors(text: string): number[][];
   __packet(vectors: ArrayLike<number>[], extraBytes?: number, count?: number): string;
   __recordChunks(buffer: AudioBuffer, cycleMs?: number): Promise<Blob[]>;
+  __floatsToBase64(samples: Float32Array): string;
+  __p25RoundTrip(words: number[], options?: { recorder?: boolean }): Promise<RoundTrip>;
   __makeP25Engine(options?: { p25Enabled?: boolean; capture?: boolean }): Promise<any>;
+}
+
+export interface RoundTrip {
+  chunks: number;
+  packets: number;
+  /** Conversion time of each chunk in ms. */
+  convertMs: number[];
+  rate: number;
+  /** Base64 of the float samples that reached the queue, at `rate`. */
+  output: string;
+  /** Base64 of the decoded recorder chunks joined, at `rate`, for recorder chunks. */
+  sent: string | null;
 }

@@ -104,6 +104,63 @@ export async function installP25Helpers(page) {
       return chunks;
     };
 
+    w.__floatsToBase64 = (samples) => {
+      const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+
+    // Speech (16-bit words at 8 kHz) through the transmit path, its packets through the receive
+    // path of another key, and what reached the queue joined up. The chunks are WAV files of
+    // 300 ms, or, with `recorder`, real recorder chunks recorded in real time; then `sent` is what
+    // the transmit path got: the chunks decoded and joined.
+    w.__p25RoundTrip = async (words, { recorder = false } = {}) => {
+      const engine = w.__engine ?? (await w.__makeP25Engine());
+      const speech = Float32Array.from(words, (v) => v / 32768);
+      let chunks = [];
+      if (recorder) {
+        const context = new w.__RealAudioContext();
+        const buffer = context.createBuffer(1, speech.length, 8000);
+        buffer.getChannelData(0).set(speech);
+        chunks = await w.__recordChunks(buffer);
+        await context.close();
+      } else {
+        for (let at = 0; at < speech.length; at += 2400) chunks.push(w.__wav(speech.subarray(at, at + 2400), 8000));
+      }
+      const join = (parts) => {
+        const all = new Float32Array(parts.reduce((n, p) => n + p.length, 0));
+        let at = 0;
+        for (const p of parts) all.set(p, (at += p.length) - p.length);
+        return all;
+      };
+      const sent = [];
+      const convertMs = [];
+      const packets = [];
+      for (const chunk of chunks) {
+        if (recorder) sent.push((await engine.audioContext.decodeAudioData(await chunk.arrayBuffer())).getChannelData(0));
+        const t0 = performance.now();
+        const payload = await engine.processRecordingChunk(chunk);
+        convertMs.push(performance.now() - t0);
+        if (payload?.encoding === 'imbe') packets.push(payload.data);
+      }
+      engine.stopRecording();
+      const tail = await engine.flushP25();
+      if (tail) packets.push(tail.data);
+      const before = w.__queued.length;
+      for (const packet of packets) engine.playAudio('voice_roundtrip', packet, 'imbe');
+      await w.__until(() => w.__queued.length - before === packets.length, 60000);
+      const output = join(w.__queued.slice(before).map((q) => q.samples));
+      return {
+        chunks: chunks.length,
+        packets: packets.length,
+        convertMs,
+        rate: engine.audioContext.sampleRate,
+        output: w.__floatsToBase64(output),
+        sent: recorder ? w.__floatsToBase64(join(sent)) : null,
+      };
+    };
+
     w.__makeP25Engine = async ({ p25Enabled = true, capture = true } = {}) => {
       const engine = new w.__audio.AudioManager();
       await w.__until(() => engine.fxInputGain);
