@@ -12,6 +12,7 @@ export interface QualityFigures {
 export const qualityTool: string;
 export function speechWords(seconds?: number): Int16Array;
 export function floatsFromBase64(text: string): Float32Array;
+export function wordsAt8k(floats: Float32Array, rate: number): Int16Array;
 export function measure(reference: Int16Array, test: Float32Array, rate: number): QualityFigures;
 export function codecOnly(): QualityFigures;
 export function describe(figures: QualityFigures): string;

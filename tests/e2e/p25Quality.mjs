@@ -28,8 +28,9 @@ export function floatsFromBase64(text) {
   return new Float32Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
 }
 
-function words(floats) {
-  return Int16Array.from(floats, (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32767))));
+/** Float samples at `rate` as 16-bit words at 8 kHz, the tool's input. */
+export function wordsAt8k(floats, rate) {
+  return Int16Array.from(resampleTo8k(floats, rate), (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32767))));
 }
 
 function parse(line) {
@@ -44,7 +45,7 @@ export function measure(reference, test, rate) {
   if (!existsSync(qualityTool)) throw new Error(`no quality tool at ${qualityTool}; build first`);
   const dir = mkdtempSync(path.join(os.tmpdir(), 'p25-quality-'));
   try {
-    const body = words(resampleTo8k(test, rate));
+    const body = wordsAt8k(test, rate);
     const joined = new Int16Array(LEAD + body.length);
     joined.set(body, LEAD);
     writeFileSync(path.join(dir, 'reference.raw'), Buffer.from(reference.buffer, reference.byteOffset, reference.byteLength));
