@@ -3,12 +3,13 @@
 // packet, as shares of real time; (2) speech quality with the vocoder's quality tool, beside the
 // codec alone; (3) 15 speakers at once for 60 s: CPU share and heap at the start and the end.
 // Prints figures, asserts nothing.
-import { chromium } from 'playwright-core';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
-import { speechPackets, wavFile } from '../tests/dispatch-server/imbeVoice.mjs';
+import { audioModuleFile, blankPage, launchBenchBrowser } from './benchBrowser.mjs';
+import { speechPackets } from '../tests/dispatch-server/imbeVoice.mjs';
+import { wavFile } from '../tests/dispatch-server/wav.mjs';
 import { installP25Helpers, recordingContextScript } from '../tests/e2e/p25Helpers.mjs';
 import { codecOnly, describe, floatsFromBase64, measure, qualityTool, speechWords, wordsAt8k } from '../tests/e2e/p25Quality.mjs';
 
@@ -20,31 +21,26 @@ const SPEAKERS = 15;
 const CROWD_SECONDS = 60;
 const PACKET_MS = 300;
 
-const assets = existsSync(path.join(distDir, 'assets')) ? readdirSync(path.join(distDir, 'assets')) : [];
-const moduleFile = assets.find((f) => /^audio-[\w-]+\.js$/.test(f));
+const moduleFile = audioModuleFile(distDir);
 if (!moduleFile || !existsSync(path.join(distDir, 'imbe_vocoder.wasm')) || !existsSync(qualityTool)) {
   console.log(`P25 bench: no audio module, vocoder module or quality tool under ${buildDir}, skipped`);
   process.exit(0);
 }
 
 const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await launchBenchBrowser();
 
 async function labPage() {
-  const page = await browser.newPage();
-  await page.addInitScript(recordingContextScript);
-  await page.route(`${server.url}/bench.html`, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>bench</title>' }));
-  await page.goto(`${server.url}/bench.html`);
+  const page = await blankPage(browser, server.url, recordingContextScript);
   await page.evaluate(async (modulePath) => {
     window.__audio = await import(modulePath);
   }, `/assets/${moduleFile}`);
   await installP25Helpers(page);
   return page;
 }
+
+/** The test speech as a stand-in player's radio sends it. */
+const playerPackets = () => speechPackets(wavFile(Float32Array.from(speechWords(), (v) => v / 32768), 8000));
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const pick = (values, q) => sorted(values)[Math.min(values.length - 1, Math.floor(q * values.length))];
@@ -100,7 +96,7 @@ async function conversionAndQuality() {
     const delivered = sent.length / recorderTrip.rate;
     console.log(`  (the recorder delivered ${delivered.toFixed(2)} s in ${recorderTrip.chunks} chunks of 300 ms cycles: ${(((recorderTrip.chunks * 0.3 - delivered) / recorderTrip.chunks) * 1000).toFixed(1)} ms lost a restart)`);
 
-    const packets = await speechPackets(wavFile(Float32Array.from(speech, (v) => v / 32768), 8000));
+    const packets = await playerPackets();
     const played = await page.evaluate(async (packets) => {
       const w = window;
       w.__queued = [];
@@ -117,8 +113,7 @@ async function conversionAndQuality() {
 }
 
 async function crowd() {
-  const speech = speechWords();
-  const packets = await speechPackets(wavFile(Float32Array.from(speech, (v) => v / 32768), 8000));
+  const packets = await playerPackets();
   const page = await labPage();
   const cdp = await page.context().newCDPSession(page);
   const browserCdp = await browser.newBrowserCDPSession();

@@ -1,7 +1,8 @@
 // The receive side of the P25 path: one decoder (one codec instance, one voice stream) per speaker
 // key, in a pool on the playback context. A decoder turns a packet into a mono audio buffer at the
 // context's rate; silence vectors become zeros without running the codec.
-import { loadImbeVocoder, type ImbeVocoderModule } from './imbeVocoder';
+import type { ImbeVocoderModule } from './imbeVocoder';
+import { giveBackCodecInstance, takeCodecInstance } from './p25CodecInstance';
 import { CODEC_RATE, SAMPLES_PER_FRAME, decodeBase64, isSilenceVector, unpackFrameVectors, type FrameVector } from './p25Packets';
 import { resampleMono } from './p25Resample';
 
@@ -24,9 +25,7 @@ export class P25Decoder {
   }
 
   static async create(audioContext: BaseAudioContext): Promise<P25Decoder> {
-    const imbe = await loadImbeVocoder();
-    const handle = imbe.create();
-    if (handle < 0) throw new Error('[P25Decoder] imbe_vocoder.create() failed — no free slots');
+    const { imbe, handle } = await takeCodecInstance('[P25Decoder] imbe_vocoder.create() failed — no free slots');
     return new P25Decoder(imbe, handle, audioContext);
   }
 
@@ -58,14 +57,7 @@ export class P25Decoder {
   reset(): void {}
 
   destroy(): void {
-    if (this._destroyed) return;
-    this._destroyed = true;
-    try {
-      if (this._handle >= 0) this._imbe.destroy(this._handle);
-    } catch {
-      // The instance is given up either way.
-    }
-    this._handle = -1;
+    giveBackCodecInstance(this);
   }
 }
 

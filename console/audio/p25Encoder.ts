@@ -2,7 +2,8 @@
 // the codec (start trim, DC blocker, chunk level) and then frame vectors. The first frames of a
 // stream are discarded and the last two of every chunk held back, so the codec's start-up and the
 // chunk edges never reach the air; the tail (`flush`) lets the held frames out at the release.
-import { loadImbeVocoder, type ImbeVocoderModule } from './imbeVocoder';
+import type { ImbeVocoderModule } from './imbeVocoder';
+import { giveBackCodecInstance, takeCodecInstance } from './p25CodecInstance';
 import { CODEC_RATE, SAMPLES_PER_FRAME, WORDS_PER_FRAME, encodeBase64, packFrameVectors, type FrameVector } from './p25Packets';
 import { downmixToMono, resampleMono } from './p25Resample';
 
@@ -43,9 +44,7 @@ export class P25Encoder {
   }
 
   static async create(): Promise<P25Encoder> {
-    const imbe = await loadImbeVocoder();
-    const handle = imbe.create();
-    if (handle < 0) throw new Error(NO_SLOTS);
+    const { imbe, handle } = await takeCodecInstance(NO_SLOTS);
     return new P25Encoder(imbe, handle);
   }
 
@@ -112,14 +111,7 @@ export class P25Encoder {
   }
 
   destroy(): void {
-    if (this._destroyed) return;
-    this._destroyed = true;
-    try {
-      if (this._handle >= 0) this._imbe.destroy(this._handle);
-    } catch {
-      // The instance is given up either way.
-    }
-    this._handle = -1;
+    giveBackCodecInstance(this);
   }
 
   // An encoder whose reset found no free instance tries again before coding, and fails the chunk

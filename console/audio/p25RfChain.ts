@@ -8,29 +8,16 @@ export interface RfChain {
   disconnect(): void;
 }
 
+function biquad(context: BaseAudioContext, type: BiquadFilterType, frequency: number, q: number, gain = 0): BiquadFilterNode {
+  const filter = context.createBiquadFilter();
+  filter.type = type;
+  filter.frequency.value = frequency;
+  filter.Q.value = q;
+  filter.gain.value = gain;
+  return filter;
+}
+
 export function createRfChain(context: BaseAudioContext, destination: AudioNode, gainScale = 1): RfChain {
-  const highpass = context.createBiquadFilter();
-  highpass.type = 'highpass';
-  highpass.frequency.value = 300;
-  highpass.Q.value = 0.9;
-
-  const dip = context.createBiquadFilter();
-  dip.type = 'peaking';
-  dip.frequency.value = 800;
-  dip.Q.value = 1.8;
-  dip.gain.value = -4;
-
-  const presence = context.createBiquadFilter();
-  presence.type = 'peaking';
-  presence.frequency.value = 1800;
-  presence.Q.value = 1.2;
-  presence.gain.value = 5;
-
-  const lowpass = context.createBiquadFilter();
-  lowpass.type = 'lowpass';
-  lowpass.frequency.value = 3800;
-  lowpass.Q.value = 0.9;
-
   const compressor = context.createDynamicsCompressor();
   compressor.threshold.value = -18;
   compressor.knee.value = 6;
@@ -41,12 +28,19 @@ export function createRfChain(context: BaseAudioContext, destination: AudioNode,
   const makeUp = context.createGain();
   makeUp.gain.value = 1.15 * gainScale;
 
-  const nodes: AudioNode[] = [highpass, dip, presence, lowpass, compressor, makeUp];
+  const nodes: AudioNode[] = [
+    biquad(context, 'highpass', 300, 0.9),
+    biquad(context, 'peaking', 800, 1.8, -4),
+    biquad(context, 'peaking', 1800, 1.2, 5),
+    biquad(context, 'lowpass', 3800, 0.9),
+    compressor,
+    makeUp,
+  ];
   for (let i = 0; i + 1 < nodes.length; i++) nodes[i].connect(nodes[i + 1]);
   makeUp.connect(destination);
 
   return {
-    input: highpass,
+    input: nodes[0],
     output: makeUp,
     disconnect() {
       for (const node of nodes) {

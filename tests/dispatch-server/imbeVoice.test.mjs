@@ -1,61 +1,16 @@
-// The stand-in server's "imbe" side: WAV files read or refused, speech coded by the project's own
-// encoder into packets the console's reader accepts, a player speaking them on a channel, and the
+// The stand-in server's "imbe" side: speech from WAV files coded by the project's own encoder into packets the console's reader accepts, a player speaking them on a channel, and the
 // vocoder module served.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { io } from 'socket.io-client';
-import { loadVocoder, playSpeech, readFrameVectorPacket, readWav, speechPackets, vocoderModuleFile, wavFile } from './imbeVoice.mjs';
+import { loadVocoder, playSpeech, readFrameVectorPacket, speechPackets, vocoderModuleFile } from './imbeVoice.mjs';
+import { wavFile } from './wav.mjs';
 import { startDispatchServer } from './server.mjs';
 
 const built = existsSync(vocoderModuleFile()) ? false : `no built vocoder module at ${vocoderModuleFile()}`;
 
-function wavHeader({ tag = 1, channels = 1, rate = 8000, bits = 16, dataBytes, fmtBytes = 16, extensibleTag }) {
-  const fmt = Buffer.alloc(fmtBytes);
-  fmt.writeUInt16LE(tag, 0);
-  fmt.writeUInt16LE(channels, 2);
-  fmt.writeUInt32LE(rate, 4);
-  fmt.writeUInt32LE((rate * channels * bits) / 8, 8);
-  fmt.writeUInt16LE((channels * bits) / 8, 12);
-  fmt.writeUInt16LE(bits, 14);
-  if (extensibleTag !== undefined) fmt.writeUInt16LE(extensibleTag, 24);
-  const chunk = (id, body) => Buffer.concat([Buffer.from(id, 'ascii'), Buffer.from(Uint32Array.of(body.length).buffer), body]);
-  const parts = [chunk('fmt ', fmt), ...(dataBytes ? [chunk('data', dataBytes)] : [])];
-  const body = Buffer.concat([Buffer.from('WAVE', 'ascii'), ...parts]);
-  return Buffer.concat([Buffer.from('RIFF', 'ascii'), Buffer.from(Uint32Array.of(body.length).buffer), body]);
-}
-
 const sine = (freq, n, rate, amplitude = 0.3) => Float32Array.from({ length: n }, (_, i) => amplitude * Math.sin((2 * Math.PI * freq * i) / rate));
-
-describe('WAV files', () => {
-  test('what is read: mono and stereo 16-bit PCM, 32-bit float, the extensible form', () => {
-    const int16 = (values) => Buffer.from(Int16Array.from(values).buffer);
-    const cases = [
-      { what: 'mono 16-bit', wav: wavHeader({ dataBytes: int16([16384, -16384]) }), rate: 8000, samples: [0.5, -0.5] },
-      { what: 'stereo 16-bit, averaged', wav: wavHeader({ channels: 2, rate: 48000, dataBytes: int16([16384, 0, -8192, -8192]) }), rate: 48000, samples: [0.25, -0.25] },
-      { what: '32-bit float', wav: wavHeader({ tag: 3, bits: 32, dataBytes: Buffer.from(Float32Array.of(0.75, -1).buffer) }), rate: 8000, samples: [0.75, -1] },
-      { what: 'extensible, 16-bit PCM inside', wav: wavHeader({ tag: 0xfffe, fmtBytes: 40, extensibleTag: 1, dataBytes: int16([8192]) }), rate: 8000, samples: [0.25] },
-      { what: 'our own writer', wav: wavFile([0.5, -0.5, 2], 16000), rate: 16000, samples: [16384 / 32768, -16383 / 32768, 32767 / 32768] },
-    ];
-    for (const c of cases) {
-      const { rate, samples } = readWav(c.wav);
-      assert.equal(rate, c.rate, c.what);
-      assert.deepEqual(Array.from(samples), c.samples, c.what);
-    }
-  });
-
-  test('what is refused, with the reason', () => {
-    const cases = [
-      { what: 'no RIFF header', wav: Buffer.from('not a wave file at all'), error: /not a RIFF\/WAVE file/ },
-      { what: 'no format chunk', wav: Buffer.concat([Buffer.from('RIFF\x04\x00\x00\x00WAVE', 'latin1')]), error: /without a format chunk/ },
-      { what: 'no data chunk', wav: wavHeader({}), error: /without a data chunk/ },
-      { what: '24-bit PCM', wav: wavHeader({ bits: 24, dataBytes: Buffer.alloc(6) }), error: /unsupported WAV encoding \(format 1, 24 bits\)/ },
-      { what: 'A-law', wav: wavHeader({ tag: 6, bits: 8, dataBytes: Buffer.alloc(4) }), error: /unsupported WAV encoding \(format 6, 8 bits\)/ },
-      { what: 'no channels', wav: wavHeader({ channels: 0, dataBytes: Buffer.alloc(4) }), error: /implausible WAV channel count or sample rate/ },
-    ];
-    for (const c of cases) assert.throws(() => readWav(c.wav), c.error, c.what);
-  });
-});
 
 describe('speech as P25 voice packets', { skip: built }, () => {
   test('300 ms a packet, silence as zero vectors, and the codec really coded the sound', async () => {

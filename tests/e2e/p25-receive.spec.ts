@@ -318,6 +318,48 @@ test("a packet arriving after the playback ended a drain early cancels the drain
   expect(result).toEqual({ fired: false, timer: null });
 });
 
+test("a speaker's codec instance is given back after 5 s without packets, but not while its voice still plays", async ({ page, dispatch }) => {
+  await openP25Lab(page, dispatch);
+  await engineWithToneVectors(page);
+  const result = await page.evaluate(async () => {
+    const w = window as unknown as P25Window & { __tone: number[][] };
+    const engine = w.__engine;
+    const key = 'voice_11';
+    // Timers of 5 s are caught, so the test decides when they fire; all others run as usual.
+    const idle: Array<() => void> = [];
+    const realSetTimeout = window.setTimeout;
+    (window as any).setTimeout = (fire: () => void, ms: number, ...rest: unknown[]) =>
+      ms === 5000 ? (idle.push(fire), -1) : realSetTimeout(fire, ms, ...rest);
+    try {
+      const packet = w.__packet(w.__tone.slice(0, 2));
+      engine.playAudio(key, packet, 'imbe');
+      await w.__until(() => w.__queued.length === 1);
+      const buffer = { chunks: [], isPlaying: true, gainNode: null, _imbeOwned: true, _rfChain: null, _lastChunkTime: 0, _draining: false, _drainTimeout: null };
+      engine.audioBuffers.set(key, buffer);
+      const steps: Array<{ timers: number; decoder: boolean }> = [];
+      const step = () => steps.push({ timers: idle.length, decoder: engine._p25DecoderPool._decoders.has(key) });
+      step();
+      idle.shift()!(); // still playing: kept, and the wait starts again
+      step();
+      buffer.isPlaying = false;
+      idle.shift()!(); // quiet: given back
+      step();
+      engine.playAudio(key, packet, 'imbe');
+      await w.__until(() => w.__queued.length === 2);
+      step();
+      return steps;
+    } finally {
+      (window as any).setTimeout = realSetTimeout;
+    }
+  });
+  expect(result).toEqual([
+    { timers: 1, decoder: true },
+    { timers: 1, decoder: true },
+    { timers: 0, decoder: false },
+    { timers: 1, decoder: true },
+  ]);
+});
+
 test("a blocked speaker's packets are not decoded; once unblocked they play", async ({ page, dispatch }) => {
   await openP25Lab(page, dispatch);
   await engineWithToneVectors(page);

@@ -4,7 +4,9 @@ import { expect, test } from './fixtures';
 import { openP25Lab, type P25Window } from './p25Lab';
 import { describe, floatsFromBase64, measure, speechWords } from './p25Quality.mjs';
 // @ts-expect-error plain ESM module without type declarations
-import { speechPackets, wavFile } from '../dispatch-server/imbeVoice.mjs';
+import { speechPackets } from '../dispatch-server/imbeVoice.mjs';
+// @ts-expect-error plain ESM module without type declarations
+import { wavFile } from '../dispatch-server/wav.mjs';
 
 test.describe.configure({ mode: 'parallel' });
 
