@@ -6,6 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attachRealtime } from './realtime.mjs';
+import { imbeControl, serveVocoderModule, vocoderModuleFile } from './imbeVoice.mjs';
 import { serveSoundAssets } from './soundAssets.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -240,6 +241,8 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     },
   };
 
+  Object.assign(control, imbeControl({ emit, frequencyKey, wasmFile: vocoderModuleFile(staticDir) }));
+
   async function serveStatic(res, urlPath) {
     if (!staticDir) return send(res, 404, { error: 'not found' });
     const clean = path.normalize(decodeURIComponent(urlPath)).replace(/^([/\\])+/, '');
@@ -266,6 +269,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     try {
       const text = await readBody(req);
       if (await serveSoundAssets(req, res, url, text)) return;
+      if (await serveVocoderModule(req, res, url, staticDir)) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];
       let body = {};
@@ -277,7 +281,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
         }
       }
       if (controlHandler) {
-        const [status, answer] = controlHandler(req, body, base);
+        const [status, answer] = await controlHandler(req, body, base);
         return send(res, status, answer);
       }
       const handler = routes[route];
