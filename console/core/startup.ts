@@ -105,6 +105,13 @@ export function bindDesktopDragStart(doc: Document): () => void {
   return () => doc.removeEventListener('dragstart', onDragStart, true);
 }
 
+/** Every push-to-talk input goes through here; the debug line tells which input keyed the console. */
+function pushToTalk(on: boolean, input: string): void {
+  console.debug(`[dispatch] Push-to-talk ${on ? 'start' : 'stop'} from ${input}`);
+  if (on) startPtt();
+  else stopPtt();
+}
+
 /** The host's global key or mouse button, reported as "ptt-event". */
 export function bindHostPtt(): () => void {
   const events = hostEvents();
@@ -114,8 +121,8 @@ export function bindHostPtt(): () => void {
   events
     .listen('ptt-event', (event) => {
       const action = (event?.payload as { action?: unknown } | null)?.action;
-      if (action === 'keydown') startPtt();
-      else if (action === 'keyup') stopPtt();
+      if (action === 'keydown') pushToTalk(true, 'ptt-event');
+      else if (action === 'keyup') pushToTalk(false, 'ptt-event');
       else console.warn('[dispatch] Ignoring a ptt-event without a known action:', event?.payload);
     })
     .then(
@@ -164,25 +171,25 @@ export function bindBrowserPtt(target: Window): () => void {
     if (pttKeyHeld || isTyping(target.document) || !isPttKey(event)) return;
     event.preventDefault();
     pttKeyHeld = true;
-    startPtt();
+    pushToTalk(true, `key ${event.key}`);
   };
   const onKeyUp = (event: KeyboardEvent) => {
     if (!isPttKey(event)) return;
     pttKeyHeld = false;
-    stopPtt();
+    pushToTalk(false, `key ${event.key}`);
   };
   // A key released while another window has the focus never reaches the page: without this the
   // transmitter would stay keyed.
   const onBlur = () => {
     if (!pttKeyHeld) return;
     pttKeyHeld = false;
-    stopPtt();
+    pushToTalk(false, 'the window losing the focus');
   };
   const onMouseDown = (event: MouseEvent) => {
-    if (isPttButton(event)) startPtt();
+    if (isPttButton(event)) pushToTalk(true, `mouse button ${event.button + 1}`);
   };
   const onMouseUp = (event: MouseEvent) => {
-    if (isPttButton(event)) stopPtt();
+    if (isPttButton(event)) pushToTalk(false, `mouse button ${event.button + 1}`);
   };
   const listeners: Array<[string, EventListener]> = [
     ['keydown', onKeyDown as EventListener],
