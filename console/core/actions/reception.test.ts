@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { core } from '../state';
 import { installFakePorts, type FakePorts } from '../testing/fakePorts';
-import { onConfigUpdate } from './ptt';
+import { onConfigUpdate } from './reception';
 
 let fake: FakePorts;
 
