@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { connectSocket, disconnectSocket } from '../lifecycle';
+import { disconnectSocket } from '../lifecycle';
 import type { AlertDefinition } from '../records';
 import { core, dispatchState, setDispatchState } from '../state';
-import { installFakePorts, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
 import { installFakeServer, type FakeAnswer } from '../testing/testServer';
 import {
   closeBroadcast,
@@ -53,14 +53,10 @@ beforeEach(() => {
     'POST /radio/dispatch/alert/oneshot': ok,
     'POST /radio/dispatch/broadcast': ok,
   });
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  silenceConsole();
   setDispatchState({ authenticated: true, sessionId: 's', authToken: 't', currentChannel: '154.755', scannedChannels: ['155.1'] });
   setDispatchState('alerts', [signal100, silentToggle, attention]);
-  connectSocket();
-  link = fake.link();
-  link.connected = true;
+  link = openLiveLink(fake);
 });
 
 afterEach(() => {
@@ -197,9 +193,7 @@ describe("the server's echo of a tone the console played", () => {
   test('server tones play whatever the monitored channels; a closed link forgets what was played', async () => {
     await triggerAlert('154.755', signal100);
     disconnectSocket();
-    connectSocket();
-    link = fake.link();
-    link.connected = true;
+    link = openLiveLink(fake);
     engine.playTone.mockClear();
     link.emit('serverTone', { tone: 'ALERT_A' });
     link.emit('serverTone', { tone: 'Siren_Wail' });

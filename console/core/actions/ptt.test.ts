@@ -1,25 +1,10 @@
 import { unwrap } from 'solid-js/store';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { connectSocket, disconnectSocket } from '../lifecycle';
-import type { Channel, Zone } from '../records';
-import { core, dispatcherServerId, dispatchState, setDispatchState } from '../state';
-import { installFakePorts, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { disconnectSocket } from '../lifecycle';
+import { core, dispatchState, setDispatchState } from '../state';
+import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { onRadioBoard } from '../testing/radioBoard';
 import { patchedChannelPttText, startChannelPtt, startPtt, stopChannelPtt, stopPtt } from './ptt';
-
-const ownId = String(dispatcherServerId);
-
-function channel(frequency: string, name: string, users: Channel['users'] = []): Channel {
-  return { id: frequency, frequency, name, users, listeners: 0 };
-}
-
-function board(): Zone[] {
-  const me = { id: ownId, name: '2L-319', transmitting: false, panic: false };
-  const talker = { id: '31', name: 'Medic 4', transmitting: true, panic: false };
-  return [
-    { id: 'county', name: 'County', nacIds: [], collapsed: false, channels: [channel('154.755', 'Dispatch 1', [me]), channel('155.1', 'Tac 2', [talker])] },
-    { id: 'city', name: 'City', nacIds: [], collapsed: false, channels: [channel('453.5', 'City Main')] },
-  ];
-}
 
 let fake: FakePorts;
 let link: FakeLink;
@@ -47,14 +32,9 @@ beforeEach(() => {
   vi.useFakeTimers();
   fake = installFakePorts();
   engine = fake.createEngine();
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  setDispatchState({ authenticated: true, sessionId: 's', authToken: 't', callsign: '2L-319', zones: board(), currentChannel: '154.755' });
-  setDispatchState('activePatches', [{ id: 'p', label: 'Main and city', frequencies: [154.755, '453.5'] }]);
-  connectSocket();
-  link = fake.link();
-  link.connected = true;
+  silenceConsole();
+  onRadioBoard();
+  link = openLiveLink(fake);
 });
 
 afterEach(() => {
@@ -262,6 +242,7 @@ describe('receive audio after the tail', () => {
     ['not when the followed talker is not on a scanned channel', 31, true, [], 0],
   ] as const)('%s', async (_name, followed, analog, scanned, starts) => {
     setDispatchState('scannedChannels', [...scanned]);
+    setDispatchState('zones', 0, 'channels', 1, 'users', 0, 'transmitting', true);
     startPtt();
     core.followedTalker = followed;
     core.analogTransmissionEffects = analog;

@@ -1,45 +1,14 @@
 import { unwrap } from 'solid-js/store';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { connectSocket, disconnectSocket } from '../lifecycle';
-import type { Channel, ChannelUser, Zone } from '../records';
+import { disconnectSocket } from '../lifecycle';
 import { core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from '../state';
-import { installFakePorts, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { onRadioBoard } from '../testing/radioBoard';
 import { gunshotVolume, onConfigUpdate } from './reception';
 
 const own = dispatcherServerId;
 
-function user(id: number | string, name: string, extra: Partial<ChannelUser> = {}): ChannelUser {
-  return { id: String(id), name, transmitting: false, panic: false, ...extra };
-}
-
-function channel(frequency: string, name: string, users: ChannelUser[] = [], extra: Partial<Channel> = {}): Channel {
-  return { id: frequency, frequency, name, users, listeners: 0, ...extra };
-}
-
 // Joined 154.755, scanning 155.1 and 465.5, and 453.5 patched with the joined channel.
-function board(): Zone[] {
-  return [
-    {
-      id: 'county',
-      name: 'County',
-      nacIds: [],
-      collapsed: false,
-      channels: [
-        channel('154.755', 'Dispatch 1', [user(own, '2L-319'), user(7, 'Officer Reyes', { nacId: '141' })]),
-        channel('155.1', 'Tac 2', [user(31, 'Medic 4')]),
-        channel('460', 'Trunk', [], { channelType: 'trunked', frequencyRange: [460, 470] }),
-      ],
-    },
-    {
-      id: 'city',
-      name: 'City',
-      nacIds: [],
-      collapsed: false,
-      channels: [channel('453.5', 'City Main', [user(12, 'Deputy Park')]), channel('465.5', 'Fire', [user(40, 'Engine 2'), user(41, 'Player 41')])],
-    },
-  ];
-}
-
 let fake: FakePorts;
 let link: FakeLink;
 let engine: FakeEngine;
@@ -67,14 +36,9 @@ beforeEach(() => {
   vi.useFakeTimers({ now: 1_700_000_000_000 });
   fake = installFakePorts();
   engine = fake.createEngine();
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  setDispatchState({ authenticated: true, sessionId: 's', authToken: 't', zones: board(), currentChannel: '154.755', scannedChannels: ['155.1', '465.5'] });
-  setDispatchState('activePatches', [{ id: 'p', label: 'Main and city', frequencies: [154.755, '453.5'] }]);
-  connectSocket();
-  link = fake.link();
-  link.connected = true;
+  silenceConsole();
+  onRadioBoard(['155.1', '465.5']);
+  link = openLiveLink(fake);
 });
 
 afterEach(() => {

@@ -12,6 +12,7 @@ import {
   type RealtimeLink,
   type ToastRequest,
 } from '../ports';
+import { connectSocket } from '../lifecycle';
 import { resetDispatchCore } from '../state';
 
 export class FakeLink implements RealtimeLink {
@@ -206,3 +207,19 @@ export function installFakePorts() {
 }
 
 export type FakePorts = ReturnType<typeof installFakePorts>;
+
+/**
+ * The link of a signed-in console, live at once: for tests of what operations send and what
+ * incoming events do, not of the connect sequence (which never runs on it).
+ */
+export function openLiveLink(fake: FakePorts): FakeLink {
+  connectSocket();
+  const link = fake.link();
+  link.connected = true;
+  return link;
+}
+
+/** Keeps the core's log lines out of the test output; tests still read them through the spies. */
+export function silenceConsole(): void {
+  for (const level of ['log', 'info', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+}
