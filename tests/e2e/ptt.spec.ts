@@ -40,9 +40,17 @@ test('the main push-to-talk: setTalking true, chunks on the joined channel, setT
   await consoleOnBoard(listener, openHarness, '1L-100');
   const talkerId = await page.evaluate(() => window.vp.dispatcherServerId);
 
-  const pressedAt = await page.evaluate(() => (window.vp.startPtt(), Date.now()));
+  const pressedAt = await page.evaluate(() => {
+    const at = Date.now();
+    window.vp.startPtt();
+    return at;
+  });
   await expect.poll(() => voiceCount(dispatch), { timeout: 10_000 }).toBeGreaterThanOrEqual(2);
-  const releasedAt = await page.evaluate(() => (window.vp.stopPtt(), Date.now()));
+  const releasedAt = await page.evaluate(() => {
+    const at = Date.now();
+    window.vp.stopPtt();
+    return at;
+  });
   await expect.poll(() => talkingEnded(dispatch), { timeout: 10_000 }).toBe(true);
 
   const sent = await transmission(dispatch);

@@ -20,7 +20,11 @@ export function createFakeEnginePort() {
   const settings = { micAvailable: true, p25Tail: false };
 
   const log = (call: string, ...args: unknown[]) => void calls.push({ at: Date.now(), call, args });
-  const nextChunk = () => new Blob([`chunk-${++chunks}`]);
+  // The label rides on the chunk, so turning it into voice takes no file read and keeps its turn.
+  const nextChunk = () => {
+    const label = `chunk-${++chunks}`;
+    return Object.assign(new Blob([label]), { label });
+  };
 
   const engine: AudioEngine = {
     micStreamReady: false,
@@ -50,7 +54,7 @@ export function createFakeEnginePort() {
       const last = onChunk;
       setTimeout(() => last?.(nextChunk()), LAST_CHUNK_AFTER_STOP_MS);
     },
-    processRecordingChunk: async (chunk): Promise<EngineVoicePayload> => ({ data: btoa(await chunk.text()), encoding: 'opus' }),
+    processRecordingChunk: async (chunk): Promise<EngineVoicePayload> => ({ data: btoa((chunk as Blob & { label: string }).label), encoding: 'opus' }),
     flushP25: async () => {
       log('flushP25');
       return settings.p25Tail ? { data: btoa('p25-tail'), encoding: 'imbe' } : null;
