@@ -29,7 +29,7 @@ import {
   onUpdateHeliList,
   onUpdateSirenList,
   onVoice,
-} from './actions/ptt';
+} from './actions/reception';
 import { acceptReturnedSession, clearSessionFields, fetchServerInfo, requestSignIn, restoreSavedSession } from './actions/session';
 
 export const heartbeatIntervalMs = 5000;
