@@ -8,6 +8,7 @@ import { ConnectionStatus } from './ConnectionStatus';
 import { BroadcastAlertDialog } from './dialogs/BroadcastAlertDialog';
 import { PatchPanel } from './dialogs/PatchPanel';
 import { SettingsModal } from './dialogs/SettingsModal';
+import { EndpointModal } from './endpoint/EndpointModal';
 import { useTheme } from './theme/ThemeProvider';
 
 export function DispatchApp() {
@@ -28,6 +29,9 @@ export function DispatchApp() {
 
   return (
     <div class="dispatch-app" data-authenticated={dispatchState.authenticated ? 'true' : 'false'}>
+      <Show when={dispatchState.endpointModalOpen}>
+        <EndpointModal />
+      </Show>
       <Show when={dispatchState.authModalOpen && !dispatchState.endpointModalOpen}>
         <AuthModal oauthError={signInError()} />
       </Show>
