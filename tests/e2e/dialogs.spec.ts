@@ -206,7 +206,6 @@ test.describe('broadcast dialog', () => {
   }
 
   test('reaches the server with type, message as typed, tone and target, and closes', async ({ page, dispatch }) => {
-    test.fail(true, 'the broadcast request comes with the alerts work of the core; today sendBroadcast sends nothing');
     await openSignedIn(page, dispatch.url);
     await page.waitForFunction(() => window.vp.state.tones.length > 0);
     await openBroadcastDialog(page);
@@ -222,6 +221,18 @@ test.describe('broadcast dialog', () => {
       { frequency: '155.1', type: 'Priority Alert', message: '  Road closed at Route 68  ', tone: 'ALERT_B', isPersistent: false, color: null },
     ]);
     await expect(page.getByText('Broadcast sent to 155.1 MHz')).toBeVisible();
+  });
+
+  test('a refused broadcast closes the dialog and shows no success', async ({ page, dispatch }) => {
+    await dispatch.control('fail', { path: 'POST /radio/dispatch/broadcast', status: 500, body: { error: 'Broadcasts are paused' } });
+    await openSignedIn(page, dispatch.url);
+    await openBroadcastDialog(page);
+    const dialog = broadcastDialog(page);
+    await dialog.getByPlaceholder('Enter broadcast message...').fill('Shelter in place');
+    await dialog.getByRole('button', { name: 'Send Broadcast' }).click();
+    await expect(dialog).toHaveCount(0);
+    expect((await dispatch.requests()).filter((r) => r.route === 'POST /radio/dispatch/broadcast')).toHaveLength(1);
+    await expect(page.getByText(/Broadcast sent|Broadcasts are paused/)).toHaveCount(0);
   });
 });
 

@@ -107,7 +107,6 @@ test.describe('the log column', () => {
 
 test.describe('live transmissions from the server', () => {
   test('a talker on the board opens a live entry and its end closes it', async ({ page, dispatch }) => {
-    test.fail(true, 'records are opened by the core\'s talkingState handler, which comes with the push-to-talk work');
     await openSignedIn(page, dispatch.url);
     await dispatch.control('talk', { serverId: 7, frequency: 154.755, state: true });
     await expect(speakers(page)).toHaveText(['Officer Reyes'], { timeout: 5000 });
@@ -118,7 +117,6 @@ test.describe('live transmissions from the server', () => {
   });
 
   test('the log keeps the newest 100 transmissions', async ({ page, dispatch }) => {
-    test.fail(true, 'records are opened by the core\'s talkingState handler, which comes with the push-to-talk work');
     await openSignedIn(page, dispatch.url);
     for (let i = 0; i < 101; i++) {
       await dispatch.control('talk', { serverId: 7, frequency: 154.755, state: true });
@@ -151,7 +149,8 @@ test.describe('the log in a window of its own, in a browser', () => {
       await expect(speakers(popout)).toHaveText(['Officer Reyes']);
       expect(await popout.title()).toBe('TX Log');
       await expect(popout.locator('html')).toHaveAttribute('data-theme', 'dark');
-      await addRecord(page, { ...park, ageMs: 500 });
+      // A talker on the server reaches the window through the same store.
+      await dispatch.control('talk', { serverId: 12, frequency: 155.1, state: true });
       await expect(speakers(popout)).toHaveText(['Deputy Park', 'Officer Reyes']);
       await expect(popout.locator('[data-txlog-live-badge]')).toHaveText('2 live');
       await popout.screenshot({ path: path.join(screenshotDir, `txlog-${way}-dark.png`) });
@@ -198,8 +197,8 @@ test.describe('the TX-log window of the desktop host', () => {
     await expect(popout.getByRole('button', { name: 'Channel' })).toHaveCount(0);
     await page.screenshot({ path: path.join(screenshotDir, 'txlog-main-while-popped-out.png') });
 
-    // New records, the end of a transmission and the theme follow.
-    await addRecord(page, { ...park, ageMs: 0 });
+    // New records from the server, the end of a transmission and the theme follow.
+    await dispatch.control('talk', { serverId: 12, frequency: 155.1, state: true });
     await expect(speakers(popout)).toHaveText(['Deputy Park', 'Medic 4', 'Officer Reyes']);
     await page.evaluate(() => window.vp.set('transmissions', 2, 'endTime', Date.now()));
     await expect(popout.locator('[data-txlog-live-badge]')).toHaveText('1 live');

@@ -149,7 +149,7 @@ describe('the TX-log window from the console', () => {
     assert.deepEqual(await waitForWindows(frame.display, 'TX Log', 0), []);
   });
 
-  test('follows live transmissions from the server', { todo: 'records come with the core\'s talkingState handler' }, async () => {
+  test('follows live transmissions from the server', async () => {
     const app = await launchSignedIn();
     try {
       const popout = await popOut(app);
