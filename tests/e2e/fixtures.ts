@@ -27,20 +27,19 @@ interface HarnessBundle {
   script: string;
 }
 
-export const test = base.extend<{ dispatch: StandIn; openHarness: (target?: Page) => Promise<void> }, { harnessBundle: HarnessBundle }>({
-  harnessBundle: [async ({}, use) => use(await buildHarness()), { scope: 'worker' }],
-  dispatch: async ({}, use) => {
-    if (!existsSync(path.join(distDir, 'index.html'))) throw new Error(`no built console in ${distDir}; build first`);
-    const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
-    const call = async (method: string, name: string, body?: unknown) => {
-      const res = await fetch(`${server.url}/__control/${name}`, {
-        method,
-        headers: { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
-      return res.json();
-    };
+/** Runs `use` with a stand-in dispatch server of its own that serves `staticDir`, then closes it. */
+export async function useStandIn(staticDir: string, use: (standIn: StandIn) => Promise<void>) {
+  const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir });
+  const call = async (method: string, name: string, body?: unknown) => {
+    const res = await fetch(`${server.url}/__control/${name}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
+    return res.json();
+  };
+  try {
     await use({
       url: server.url,
       control: (name, body = {}) => call('POST', name, body),
@@ -49,7 +48,16 @@ export const test = base.extend<{ dispatch: StandIn; openHarness: (target?: Page
       handshakes: () => call('GET', 'handshakes') as never,
       get: (name) => call('GET', name) as never,
     });
+  } finally {
     await server.close();
+  }
+}
+
+export const test = base.extend<{ dispatch: StandIn; openHarness: (target?: Page) => Promise<void> }, { harnessBundle: HarnessBundle }>({
+  harnessBundle: [async ({}, use) => use(await buildHarness()), { scope: 'worker' }],
+  dispatch: async ({}, use) => {
+    if (!existsSync(path.join(distDir, 'index.html'))) throw new Error(`no built console in ${distDir}; build first`);
+    await useStandIn(distDir, use);
   },
   // The console core alone in a page at the stand-in's origin (see harness/entry.ts); the test's
   // page unless another is given (a second console, for example).

@@ -7,9 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import solid from 'vite-plugin-solid';
-// @ts-expect-error plain ESM module without type declarations
-import { startDispatchServer } from '../dispatch-server/server.mjs';
-import { outputDir, signInWithNac, type StandIn } from './fixtures';
+import { outputDir, signInWithNac, useStandIn, type StandIn } from './fixtures';
 import type {} from './views-page/main';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -43,27 +41,7 @@ export const test = base.extend<{ dispatch: StandIn }, { viewsPage: string }>({
     },
     { scope: 'worker' },
   ],
-  dispatch: async ({ viewsPage }, use) => {
-    const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: viewsPage });
-    const call = async (method: string, name: string, body?: unknown) => {
-      const res = await fetch(`${server.url}/__control/${name}`, {
-        method,
-        headers: { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
-      return res.json();
-    };
-    await use({
-      url: server.url,
-      control: (name, body = {}) => call('POST', name, body),
-      requests: () => call('GET', 'requests') as never,
-      events: () => call('GET', 'events') as never,
-      handshakes: () => call('GET', 'handshakes') as never,
-      get: (name) => call('GET', name) as never,
-    });
-    await server.close();
-  },
+  dispatch: async ({ viewsPage }, use) => useStandIn(viewsPage, use),
 });
 
 export { expect };

@@ -1,6 +1,6 @@
 // Pieces every form of the log's header shares: the title, the live badge and "Clear log".
 import Trash from 'lucide-solid/icons/trash';
-import { Show } from 'solid-js';
+import { Show, type JSX } from 'solid-js';
 
 export function TxLogTitle() {
   return <span class="text-sm font-semibold text-[var(--text-primary)]">TX Log</span>;
@@ -19,20 +19,29 @@ export function LiveBadge(props: { count: number }) {
   );
 }
 
-export function ClearLogButton(props: { onClear: () => void }) {
+/** A small icon button of the header; its click does not reach the header, which folds the log. */
+export function HeaderIconButton(props: { title: string; onClick: () => void; children: JSX.Element }) {
   return (
     <button
       type="button"
-      title="Clear log"
-      aria-label="Clear log"
+      title={props.title}
+      aria-label={props.title}
       class="rounded-sm p-1 text-[var(--text-secondary)] hover:bg-[var(--bg-hover)] hover:text-[var(--text-primary)]"
       onClick={(event) => {
         event.stopPropagation();
-        props.onClear();
+        props.onClick();
       }}
     >
-      <Trash class="size-3.5" aria-hidden="true" />
+      {props.children}
     </button>
+  );
+}
+
+export function ClearLogButton(props: { onClear: () => void }) {
+  return (
+    <HeaderIconButton title="Clear log" onClick={props.onClear}>
+      <Trash class="size-3.5" aria-hidden="true" />
+    </HeaderIconButton>
   );
 }
 

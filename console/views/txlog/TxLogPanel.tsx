@@ -8,7 +8,7 @@ import { cn } from '../cn';
 import { createNow, txLogClockMs } from './createNow';
 import { countLive, filterTransmissions } from './filterTransmissions';
 import { TxLogFilterBar } from './TxLogFilterBar';
-import { ClearLogButton, LiveBadge, TxLogTitle } from './TxLogHeader';
+import { ClearLogButton, HeaderIconButton, LiveBadge, TxLogTitle } from './TxLogHeader';
 import { TxLogEntries, TxLogList } from './TxLogList';
 import { TxLogPopoutWindow } from './TxLogPopoutWindow';
 
@@ -70,18 +70,9 @@ export function TxLogPanel() {
             <TxLogTitle />
             <LiveBadge count={live()} />
             <span class="ml-auto" />
-            <button
-              type="button"
-              title="Pop out TX Log"
-              aria-label="Pop out TX Log"
-              class="rounded-sm p-1 text-[var(--text-secondary)] hover:bg-[var(--bg-hover)] hover:text-[var(--text-primary)]"
-              onClick={(event) => {
-                event.stopPropagation();
-                setPoppedOut(true);
-              }}
-            >
+            <HeaderIconButton title="Pop out TX Log" onClick={() => setPoppedOut(true)}>
               <ExternalLink class="size-3.5" aria-hidden="true" />
-            </button>
+            </HeaderIconButton>
             <ClearLogButton onClear={clearTransmissions} />
             <span class="text-[10px] text-[var(--text-secondary)]" aria-hidden="true">
               {'\u25C4'}
