@@ -5,8 +5,10 @@
 #include "app/host_bridge.h"
 #include "app/x11_dark_frame.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -15,6 +17,8 @@
 
 namespace vp::app {
 namespace {
+
+constexpr int kPageCloseGraceMs = 2000;
 
 // The page of every window: a file dropped on the view must not navigate it
 // to file: (the host takes no drops), while the page keeps its drag events.
@@ -67,7 +71,30 @@ WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor 
       move(area.x() + (area.width() - spec.width) / 2, area.y() + (area.height() - spec.height) / 2);
     }
   }
+  // Only a close this window asked for: the page's own window.close() closes nothing.
+  connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
+    if (page_closing_) close_after_page();
+  });
   page->load(app->page_url(spec.page));
+}
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  if (page_done_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (page_closing_) return;
+  page_closing_ = true;
+  view_->page()->triggerAction(QWebEnginePage::RequestClose);
+  // A page that never answers (hung or crashed) must not keep the window open.
+  QTimer::singleShot(kPageCloseGraceMs, this, [this] { close_after_page(); });
+}
+
+void WebWindow::close_after_page() {
+  if (page_done_) return;
+  page_done_ = true;
+  close();
 }
 
 void WebWindow::showEvent(QShowEvent* event) {

@@ -27,9 +27,16 @@ class WebWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A close first lets the page run its beforeunload handlers (a popout tells
+  // its opener that it goes), then the window closes.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void close_after_page();
+
   QString label_;
+  bool page_closing_ = false;
+  bool page_done_ = false;
   QWebEngineView* view_;
   HostBridge* bridge_;
 };

@@ -124,7 +124,6 @@ describe('the TX-log window from the console', () => {
 
   test(
     'closed with its own close button, it brings the column back in the main window',
-    { todo: 'the host deletes the window without unloading its page, so the page never sends "popout-closed"' },
     async () => {
       const app = await launchSignedIn();
       try {
