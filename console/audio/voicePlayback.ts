@@ -109,8 +109,13 @@ function playSoundFile(engine: AudioManager, key: string, source: string, third:
   engine.players.set(key, { sound, key });
 }
 
+// Sounds on their way out: a second stop of one (a sweep right after its own stop) changes nothing.
+const stopping = new WeakSet<SoundObject>();
+
 /** Fades a playing sound out over 30 ms, then stops and unloads it, exactly once. */
 export function fadeAndStop(sound: SoundObject): void {
+  if (stopping.has(sound)) return;
+  stopping.add(sound);
   if (!sound.playing()) {
     sound.stop();
     sound.unload();
