@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Server as SocketServer } from 'socket.io';
 import { serveSoundAssets } from './soundAssets.mjs';
+import { serveVoiceFeed } from './voiceFeed.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -281,6 +282,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     try {
       const text = await readBody(req);
       if (await serveSoundAssets(req, res, url, text)) return;
+      if (await serveVoiceFeed(req, res, url, text, (event, payload) => io.emit(event, payload))) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];
       let body = {};
