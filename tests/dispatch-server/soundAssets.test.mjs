@@ -1,6 +1,5 @@
 // The stand-in server's sound assets: the commented tone table, synthesised WAV tones, background
-// and transmission sounds, a broken sound file, and the
-// control that replaces an asset for a test.
+// and transmission sounds, a broken sound file, and the control that replaces an asset for a test.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startDispatchServer } from './server.mjs';
