@@ -302,7 +302,14 @@ describe('stopping', () => {
     expect(started()).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     const [old, fresh] = started();
-    expect([old.stoppedAt, fresh.startedAt]).toEqual([0, 0]);
+    // The old chunk, silenced by the stop, is cut as the new one fades in after it.
+    expect([old.stoppedAt, fresh.startedAt]).toEqual([2.005, 2.005]);
+    expect(param(buffer.gainNode!.gain).events.slice(-4)).toEqual([
+      { type: 'cancel', time: 2 },
+      { type: 'set', value: 1, time: 2 },
+      { type: 'ramp', value: 0, time: 2.005 },
+      { type: 'ramp', value: 0.8, time: 2.02 },
+    ]);
     // The old run gives way when its chunk ends: the queue is not taken twice.
     old.end();
     engine.playAudio('voice_7', chunk(300), 'opus');
@@ -339,7 +346,7 @@ describe('stopping', () => {
     engine.playAudio('voice_8', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
     expect(started()).toHaveLength(2);
-    expect(stuck.stoppedAt).toBe(0);
+    expect(stuck.stoppedAt).toBe(0.005);
     stuck.end();
     expect(started()).toHaveLength(2);
   });

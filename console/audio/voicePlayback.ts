@@ -28,6 +28,7 @@ export const IMBE_BUFFER_DELAY_MS = 40;
 const DRAIN_WAIT_MS = 60;
 const IMBE_DRAIN_WAIT_MS = 120;
 const CHUNK_FADE_IN_S = 0.015;
+const GIVE_WAY_S = 0.005;
 const FADE_MS = 30;
 const FADE_GIVE_UP_MS = 100;
 const STOP_RAMP_S = 0.03;
@@ -324,24 +325,30 @@ export function playBufferedAudio(engine: AudioManager, key: string): void {
       const source = context.createBufferSource();
       source.buffer = chunk;
       gain.gain.cancelScheduledValues(now);
-      gain.gain.setValueAtTime(0, now);
-      gain.gain.linearRampToValueAtTime(level, now + CHUNK_FADE_IN_S);
+      let startAt = now;
+      const older = soundingChunks.get(buffer);
+      if (older) {
+        // A chunk of an older run still sounds on this gain: fade it out before this one fades in.
+        startAt = now + GIVE_WAY_S;
+        gain.gain.setValueAtTime(gain.gain.value, now);
+        gain.gain.linearRampToValueAtTime(0, startAt);
+        try {
+          older.stop(startAt);
+        } catch {
+          // It ended already.
+        }
+      } else {
+        gain.gain.setValueAtTime(0, now);
+      }
+      gain.gain.linearRampToValueAtTime(level, startAt + CHUNK_FADE_IN_S);
       source.connect(gain);
       source.onended = () => {
         if (soundingChunks.get(buffer) === source) soundingChunks.delete(buffer);
         source.disconnect();
         playNext();
       };
-      const older = soundingChunks.get(buffer);
-      if (older) {
-        try {
-          older.stop();
-        } catch {
-          // It ended already.
-        }
-      }
       soundingChunks.set(buffer, source);
-      source.start();
+      source.start(startAt);
     } catch (err) {
       console.warn('[audio] A voice chunk for ' + key + ' could not play:', err);
       setTimeout(playNext, 0);

@@ -1,0 +1,222 @@
+// Received voice in Chromium's real-time audio, heard at the output of the playback context:
+// order and gaps of one speaker's chunks, the jitter delay, two speakers, the stuck-queue reset,
+// the stops, bad chunks, and chunks recorded by another console.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { openAudioLab, type Lab } from './audioLab';
+import { envelope, onAndOff } from './audioAnalysis';
+import { installOutputTap, readOutput } from './outputTap';
+
+test.describe.configure({ mode: 'parallel' });
+
+const PLAYBACK = 'window.__engine.audioContext';
+const HOP_MS = 2;
+// Far enough apart that an 8 ms window of one does not see the others.
+const TONES = [400, 1000, 1700, 2600];
+const [LOW, MID, HIGH] = TONES;
+
+/** A page with an engine on tapped real-time contexts, effects off so tones pass as they are. */
+async function voiceLab(page: Page, dispatch: Parameters<typeof openAudioLab>[1]): Promise<Lab> {
+  const lab = await openAudioLab(page, dispatch, { offline: false });
+  await installOutputTap(page);
+  await page.evaluate(async () => {
+    const w = window as unknown as Record<string, any>;
+    const engine = new w.__audio.AudioManager();
+    w.__engine = engine;
+    await w.__until(() => engine.fxInputGain);
+    engine.setRadioFxConfig({ fxEnabled: false });
+    await w.__tap.ready(engine.audioContext);
+    // A whole WAV file of a sine, base64, as a stand-in for a recorder chunk.
+    w.__toneChunk = (freq: number, ms: number, amplitude = 0.5, rate = 48000) => {
+      const n = Math.round((rate * ms) / 1000);
+      const bytes = new Uint8Array(44 + 2 * n);
+      const view = new DataView(bytes.buffer);
+      const text = (at: number, s: string) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+      text(0, 'RIFF');
+      view.setUint32(4, 36 + 2 * n, true);
+      text(8, 'WAVEfmt ');
+      view.setUint32(16, 16, true);
+      view.setUint16(20, 1, true);
+      view.setUint16(22, 1, true);
+      view.setUint32(24, rate, true);
+      view.setUint32(28, rate * 2, true);
+      view.setUint16(32, 2, true);
+      view.setUint16(34, 16, true);
+      text(36, 'data');
+      view.setUint32(40, 2 * n, true);
+      for (let i = 0; i < n; i++) view.setInt16(44 + 2 * i, Math.round(32767 * amplitude * Math.sin((2 * Math.PI * freq * i) / rate)), true);
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    };
+    w.__now = () => engine.audioContext.currentTime as number;
+    // When each chunk came out of the platform's decoder, in context time.
+    w.__decodedAt = [] as number[];
+    const ctx = engine.audioContext as AudioContext;
+    const decode = ctx.decodeAudioData.bind(ctx);
+    ctx.decodeAudioData = (async (bytes: ArrayBuffer) => {
+      const audio = await decode(bytes);
+      w.__decodedAt.push(ctx.currentTime);
+      return audio;
+    }) as typeof ctx.decodeAudioData;
+  });
+  return lab;
+}
+
+/** On and off times (s, context time) of a frequency in the output between `from` and `to`. */
+async function spans(page: Page, from: number, to: number, freqs: number[]) {
+  const { samples, rate } = await readOutput(page, PLAYBACK, from, to);
+  return Object.fromEntries(
+    freqs.map((f) => {
+      const env = envelope(samples, rate, f, 8, HOP_MS);
+      const top = Math.max(...env);
+      const { on, off } = onAndOff(env, HOP_MS, top / 3);
+      return [f, { on: from + on / 1000, off: from + off / 1000, top, env, above: (level: number) => (env.filter((v) => v > level).length * HOP_MS) / 1000 }];
+    }),
+  );
+}
+
+test.describe('one speaker', () => {
+  test('chunks play in the order given, back to back, without overlap, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
+    const lab = await voiceLab(page, dispatch);
+    const freqs = TONES;
+    const sentAt = await page.evaluate((freqs) => {
+      const w = window as unknown as Record<string, any>;
+      const at = w.__now();
+      for (const f of freqs) w.__engine.playAudio('voice_7', w.__toneChunk(f, 300), 'opus');
+      return at;
+    }, freqs);
+    const s = await spans(page, sentAt, sentAt + 1.8, freqs);
+    const decodedAt = await page.evaluate(() => (window as unknown as { __decodedAt: number[] }).__decodedAt[0]);
+    const delay = s[freqs[0]].on - decodedAt;
+    expect(delay, `first chunk ${Math.round(delay * 1000)} ms after it was decoded`).toBeGreaterThan(0.095);
+    expect(delay).toBeLessThan(0.25);
+    for (let k = 1; k < freqs.length; k++) {
+      const before = s[freqs[k - 1]];
+      const next = s[freqs[k]];
+      expect(Math.abs(next.off - next.on - 0.3), `chunk ${k} lasts 300 ms`).toBeLessThan(0.02);
+      // Each starts when the one before has ended: no overlap, and no gap beyond a few render blocks.
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeGreaterThan(-0.004);
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.04);
+    }
+    expect(lab.pageErrors).toEqual([]);
+  });
+});
+
+test('two speakers sound at the same time, each at its own level', async ({ page, dispatch }) => {
+  await voiceLab(page, dispatch);
+  const sentAt = await page.evaluate(() => {
+    const w = window as unknown as Record<string, any>;
+    const at = w.__now();
+    // Quiet enough that the shared dynamics stages of the effects chain leave the levels alone.
+    w.__engine.playAudio('voice_1', w.__toneChunk(400, 400, 0.04), 'opus');
+    w.__engine.playAudio('voice_2', w.__toneChunk(1700, 400, 0.02), 'opus');
+    return at;
+  });
+  const s = await spans(page, sentAt, sentAt + 1, [LOW, HIGH]);
+  // Each queue decodes and waits on its own, so their starts differ by a few render blocks at most.
+  expect(Math.abs(s[LOW].on - s[HIGH].on)).toBeLessThan(0.06);
+  expect(Math.min(s[LOW].off, s[HIGH].off) - Math.max(s[LOW].on, s[HIGH].on)).toBeGreaterThan(0.33);
+  expect(s[LOW].top / s[HIGH].top).toBeCloseTo(2, 0);
+});
+
+test('a queue stuck for more than 5 s is reset by the health check: its waiting chunks are dropped and the next one plays alone', async ({ page, dispatch }) => {
+  const lab = await voiceLab(page, dispatch);
+  const marks = await page.evaluate(async () => {
+    const w = window as unknown as Record<string, any>;
+    const engine = w.__engine;
+    const start = w.__now();
+    // A long chunk holds the queue; the one behind it waits.
+    engine.playAudio('voice_3', w.__toneChunk(400, 1500), 'opus');
+    engine.playAudio('voice_3', w.__toneChunk(1000, 300), 'opus');
+    await w.__until(() => w.__decodedAt.length >= 2 && w.__now() > w.__decodedAt[1] + 0.4).catch((e: Error) => { throw new Error(e.message + JSON.stringify([w.__decodedAt, w.__now(), start])); });
+    // The health check looks at the wall clock: seen from 6 s later, the chunk has played too long.
+    const realNow = Date.now;
+    Date.now = () => realNow() + 6000;
+    try {
+      engine.checkAudioHealth();
+    } finally {
+      Date.now = realNow;
+    }
+    const resetAt = w.__now();
+    engine.playAudio('voice_3', w.__toneChunk(1700, 300), 'opus');
+    return { start, resetAt };
+  });
+  expect(lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
+  const s = await spans(page, marks.start, marks.start + 2.2, [LOW, MID, HIGH]);
+  // Only the moment the long chunk is cut may touch the middle tone; the waiting chunk would fill 300 ms.
+  expect(s[MID].above(s[LOW].top / 3), 'the waiting chunk never plays').toBeLessThan(0.01);
+  expect(s[HIGH].on - marks.resetAt).toBeGreaterThan(0.095);
+  // The long chunk gives way when the new run starts, well before its own end.
+  expect(s[LOW].off).toBeLessThan(s[HIGH].on + 0.01);
+  expect(s[LOW].off - s[LOW].on).toBeLessThan(1.2);
+  expect(s[HIGH].off - s[HIGH].on).toBeGreaterThan(0.28);
+});
+
+test.describe('stopping', () => {
+  for (const stop of ['stopAudio', 'nuclearAudioStop'] as const) {
+    test(`${stop} fades the voice out within 30 ms and it stays silent`, async ({ page, dispatch }) => {
+      await voiceLab(page, dispatch);
+      const marks = await page.evaluate(async (stop) => {
+        const w = window as unknown as Record<string, any>;
+        const engine = w.__engine;
+        const start = w.__now();
+        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
+        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
+        // Well into the first chunk: decoded, 100 ms of delay, 150 ms of sound.
+        await w.__until(() => w.__decodedAt.length > 0 && w.__now() > w.__decodedAt[0] + 0.25);
+        const stoppedAt = w.__now();
+        if (stop === 'stopAudio') engine.stopAudio('voice_4');
+        else engine.nuclearAudioStop();
+        return { start, stoppedAt };
+      }, stop);
+      const { samples, rate } = await readOutput(page, PLAYBACK, marks.start, marks.start + 1);
+      const env = envelope(samples, rate, MID, 4, 1);
+      const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
+      const playing = at(marks.stoppedAt - 0.01);
+      expect(playing).toBeGreaterThan(0.05);
+      // The ramp begins within a render burst of the call and falls over about 30 ms: a fade, not a cut.
+      const startMs = Math.round((marks.stoppedAt - marks.start) * 1000);
+      const lastHigh = startMs + env.slice(startMs).findIndex((v) => v < 0.9 * playing);
+      const firstLow = startMs + env.slice(startMs).findIndex((v) => v < 0.1 * playing);
+      expect(lastHigh - startMs, 'ms before the fade begins').toBeLessThan(50);
+      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeGreaterThan(15);
+      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeLessThan(40);
+      const after = env.slice(firstLow + 10);
+      expect(Math.max(...after) / playing).toBeLessThan(0.02);
+    });
+  }
+});
+
+test('bad chunks are dropped with a log line, and the speaker keeps playing the good ones', async ({ page, dispatch }) => {
+  const lab = await voiceLab(page, dispatch);
+  const sentAt = await page.evaluate(async () => {
+    const w = window as unknown as Record<string, any>;
+    const engine = w.__engine;
+    const good = w.__toneChunk(1000, 300);
+    const at = w.__now();
+    engine.playAudio('voice_5', 'PGh0bWw+bm90IGF1ZGlvPC9odG1sPg==', 'opus');
+    engine.playAudio('voice_5', '', 'opus');
+    engine.playAudio('voice_5', good.slice(0, 1001), 'opus');
+    engine.playAudio('voice_5', good.slice(0, 4000), 'opus');
+    engine.playAudio('voice_5', 'A'.repeat(3_000_000), 'opus');
+    engine.playAudio('voice_5', '/not/a/sound/file', 'opus');
+    engine.playAudio('voice_5', good, 'opus');
+    return at;
+  });
+  const s = await spans(page, sentAt, sentAt + 1, [MID]);
+  expect(s[MID].on - sentAt).toBeGreaterThan(0.095);
+  expect(s[MID].off - s[MID].on).toBeGreaterThan(0.28);
+  const reasons = lab.logs
+    .filter((l) => l.startsWith('[audio] Dropping voice chunk for voice_5: '))
+    .map((l) => l.slice('[audio] Dropping voice chunk for voice_5: '.length).replace(/ \(.*$/, ''));
+  // A WAV file cut short still decodes and plays what it holds; everything else is dropped.
+  expect(reasons.sort()).toEqual([
+    '3000000 characters is more than a voice chunk can be',
+    'the audio decoder refused it',
+    'the chunk is empty',
+    'the data is not base64',
+    'the data is not base64',
+  ]);
+  expect(lab.pageErrors).toEqual([]);
+});
