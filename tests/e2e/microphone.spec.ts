@@ -2,10 +2,9 @@
 // whole recorder chunks that decode alone, their lengths and type, the idle release, device loss
 // and changes, and recorded chunks heard on another console.
 import { expect, test } from './fixtures';
-import { openAudioLab } from './audioLab';
 import { rmsPerBlock } from './audioAnalysis';
 import { micLab, microphoneLaunchOptions } from './microphoneLab';
-import { installOutputTap, readOutput } from './outputTap';
+import { playbackLab, playbackOutput } from './playbackLab';
 // @ts-expect-error plain ESM module without type declarations
 import { relayVoice } from '../dispatch-server/voiceFeed.mjs';
 
@@ -222,19 +221,14 @@ test('chunks recorded on one console are heard on another, each on its own', asy
   const messages = payloads.map((p: { data: string; encoding: string }) => relayVoice(-4, { ...p, frequency: '154.755' }).message);
 
   const listener = await context.newPage();
-  const lab = await openAudioLab(listener, dispatch, { offline: false });
-  await installOutputTap(listener);
+  const lab = await playbackLab(listener, dispatch, { effects: true });
   const sentAt = await listener.evaluate(async (messages) => {
     const w = window as unknown as Record<string, any>;
-    const engine = new w.__audio.AudioManager();
-    w.__engine = engine;
-    await w.__until(() => engine.fxInputGain);
-    await w.__tap.ready(engine.audioContext);
-    const at = engine.audioContext.currentTime;
-    for (const m of messages) engine.playAudio('voice_' + m.serverId, m.data, m.encoding);
+    const at = w.__now();
+    for (const m of messages) w.__engine.playAudio('voice_' + m.serverId, m.data, m.encoding);
     return at;
   }, messages);
-  const { samples, rate } = await readOutput(listener, 'window.__engine.audioContext', sentAt, sentAt + 2.2);
+  const { samples, rate } = await playbackOutput(listener, sentAt, sentAt + 2.2);
   const levels = rmsPerBlock(samples, Math.round(rate * 0.05));
   const heard = levels.map((l) => l > 0.003);
   const first = heard.indexOf(true);

@@ -1,71 +1,21 @@
 // Received voice in Chromium's real-time audio, heard at the output of the playback context:
 // order and gaps of one speaker's chunks, the jitter delay, two speakers, the stuck-queue reset,
-// the stops, bad chunks, and chunks recorded by another console.
+// the stops and bad chunks.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
-import { openAudioLab, type Lab } from './audioLab';
 import { envelope, onAndOff } from './audioAnalysis';
-import { installOutputTap, readOutput } from './outputTap';
+import { playbackLab, playbackOutput } from './playbackLab';
 
 test.describe.configure({ mode: 'parallel' });
 
-const PLAYBACK = 'window.__engine.audioContext';
 const HOP_MS = 2;
 // Far enough apart that an 8 ms window of one does not see the others.
 const TONES = [400, 1000, 1700, 2600];
 const [LOW, MID, HIGH] = TONES;
 
-/** A page with an engine on tapped real-time contexts, effects off so tones pass as they are. */
-async function voiceLab(page: Page, dispatch: Parameters<typeof openAudioLab>[1]): Promise<Lab> {
-  const lab = await openAudioLab(page, dispatch, { offline: false });
-  await installOutputTap(page);
-  await page.evaluate(async () => {
-    const w = window as unknown as Record<string, any>;
-    const engine = new w.__audio.AudioManager();
-    w.__engine = engine;
-    await w.__until(() => engine.fxInputGain);
-    engine.setRadioFxConfig({ fxEnabled: false });
-    await w.__tap.ready(engine.audioContext);
-    // A whole WAV file of a sine, base64, as a stand-in for a recorder chunk.
-    w.__toneChunk = (freq: number, ms: number, amplitude = 0.5, rate = 48000) => {
-      const n = Math.round((rate * ms) / 1000);
-      const bytes = new Uint8Array(44 + 2 * n);
-      const view = new DataView(bytes.buffer);
-      const text = (at: number, s: string) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
-      text(0, 'RIFF');
-      view.setUint32(4, 36 + 2 * n, true);
-      text(8, 'WAVEfmt ');
-      view.setUint32(16, 16, true);
-      view.setUint16(20, 1, true);
-      view.setUint16(22, 1, true);
-      view.setUint32(24, rate, true);
-      view.setUint32(28, rate * 2, true);
-      view.setUint16(32, 2, true);
-      view.setUint16(34, 16, true);
-      text(36, 'data');
-      view.setUint32(40, 2 * n, true);
-      for (let i = 0; i < n; i++) view.setInt16(44 + 2 * i, Math.round(32767 * amplitude * Math.sin((2 * Math.PI * freq * i) / rate)), true);
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(binary);
-    };
-    w.__now = () => engine.audioContext.currentTime as number;
-    // When each chunk came out of the platform's decoder, in context time.
-    w.__decodedAt = [] as number[];
-    const ctx = engine.audioContext as AudioContext;
-    const decode = ctx.decodeAudioData.bind(ctx);
-    ctx.decodeAudioData = (async (bytes: ArrayBuffer) => {
-      const audio = await decode(bytes);
-      w.__decodedAt.push(ctx.currentTime);
-      return audio;
-    }) as typeof ctx.decodeAudioData;
-  });
-  return lab;
-}
-
 /** On and off times (s, context time) of a frequency in the output between `from` and `to`. */
 async function spans(page: Page, from: number, to: number, freqs: number[]) {
-  const { samples, rate } = await readOutput(page, PLAYBACK, from, to);
+  const { samples, rate } = await playbackOutput(page, from, to);
   return Object.fromEntries(
     freqs.map((f) => {
       const env = envelope(samples, rate, f, 8, HOP_MS);
@@ -78,7 +28,7 @@ async function spans(page: Page, from: number, to: number, freqs: number[]) {
 
 test.describe('one speaker', () => {
   test('chunks play in the order given, back to back, without overlap, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
-    const lab = await voiceLab(page, dispatch);
+    const lab = await playbackLab(page, dispatch);
     const freqs = TONES;
     const sentAt = await page.evaluate((freqs) => {
       const w = window as unknown as Record<string, any>;
@@ -104,7 +54,7 @@ test.describe('one speaker', () => {
 });
 
 test('two speakers sound at the same time, each at its own level', async ({ page, dispatch }) => {
-  await voiceLab(page, dispatch);
+  await playbackLab(page, dispatch);
   const sentAt = await page.evaluate(() => {
     const w = window as unknown as Record<string, any>;
     const at = w.__now();
@@ -121,7 +71,7 @@ test('two speakers sound at the same time, each at its own level', async ({ page
 });
 
 test('a queue stuck for more than 5 s is reset by the health check: its waiting chunks are dropped and the next one plays alone', async ({ page, dispatch }) => {
-  const lab = await voiceLab(page, dispatch);
+  const lab = await playbackLab(page, dispatch);
   const marks = await page.evaluate(async () => {
     const w = window as unknown as Record<string, any>;
     const engine = w.__engine;
@@ -156,7 +106,7 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
 test.describe('stopping', () => {
   for (const stop of ['stopAudio', 'nuclearAudioStop'] as const) {
     test(`${stop} fades the voice out within 30 ms and it stays silent`, async ({ page, dispatch }) => {
-      await voiceLab(page, dispatch);
+      await playbackLab(page, dispatch);
       const marks = await page.evaluate(async (stop) => {
         const w = window as unknown as Record<string, any>;
         const engine = w.__engine;
@@ -170,7 +120,7 @@ test.describe('stopping', () => {
         else engine.nuclearAudioStop();
         return { start, stoppedAt };
       }, stop);
-      const { samples, rate } = await readOutput(page, PLAYBACK, marks.start, marks.start + 1);
+      const { samples, rate } = await playbackOutput(page, marks.start, marks.start + 1);
       const env = envelope(samples, rate, MID, 4, 1);
       const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
       const playing = at(marks.stoppedAt - 0.01);
@@ -189,7 +139,7 @@ test.describe('stopping', () => {
 });
 
 test('bad chunks are dropped with a log line, and the speaker keeps playing the good ones', async ({ page, dispatch }) => {
-  const lab = await voiceLab(page, dispatch);
+  const lab = await playbackLab(page, dispatch);
   const sentAt = await page.evaluate(async () => {
     const w = window as unknown as Record<string, any>;
     const engine = w.__engine;
