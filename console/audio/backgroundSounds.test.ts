@@ -1,5 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBiquad, FakeContext, FakeSound, fakeLibrary } from './fakeAudio';
+import { describe, expect, it, vi } from 'vitest';
+import { FakeBiquad, FakeSound, fakeLibrary } from './fakeAudio';
+import { startedEngine as startedEngineOf, useFakeAudioPlatform } from './testEngine';
 
 vi.mock('./howlerAdapter', async () => (await import('./fakeAudio')).fakeLibraryModule());
 
@@ -8,30 +9,8 @@ const { modulationLevel } = await import('./backgroundSounds');
 type Engine = InstanceType<typeof AudioManager>;
 
 const BASE = '/client/radios/default/sounds';
-let logs: string[];
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  fakeLibrary.reset();
-  FakeContext.made = [];
-  vi.stubGlobal('AudioContext', FakeContext);
-  vi.stubGlobal('fetch', async () => new Response('', { status: 404 }));
-  Object.assign(URL, { createObjectURL: () => 'blob:processor', revokeObjectURL: () => {} });
-  logs = [];
-  vi.spyOn(console, 'warn').mockImplementation((...args: unknown[]) => void logs.push(args.map(String).join(' ')));
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
-
-async function startedEngine(): Promise<Engine> {
-  const engine = new AudioManager();
-  await vi.advanceTimersByTimeAsync(220);
-  return engine;
-}
+const logs = useFakeAudioPlatform();
+const startedEngine = () => startedEngineOf(() => new AudioManager());
 
 const loops = (file: string) => fakeLibrary.soundsOf(`${BASE}/${file}`);
 const filterOf = (sound: FakeSound) => sound.node!.outputs[0] as FakeBiquad;
@@ -124,7 +103,7 @@ describe('sirens and helicopters', () => {
     fakeLibrary.refuse.add(`${BASE}/bgHeli.wav`);
     expect(() => engine.startHeliForPlayer(2)).not.toThrow();
     expect(engine.backgroundPlayers.size).toBe(0);
-    expect(logs.some((l) => l.startsWith('[audio] Could not make background sound heli_2:'))).toBe(true);
+    expect(logs.warn.some((l) => l.startsWith('[audio] Could not make background sound heli_2:'))).toBe(true);
   });
 
   it('without a library output node the loop keeps the library route and still plays', async () => {
@@ -218,7 +197,7 @@ describe('gunshot', () => {
     engine.unmute2DAudio();
     engine.playGunshot('loud' as unknown as number);
     expect(shot.plays).toBe(0);
-    expect(logs).toContain('[audio] Ignoring a gunshot whose volume is not a number: loud');
+    expect(logs.warn).toContain('[audio] Ignoring a gunshot whose volume is not a number: loud');
   });
 });
 

@@ -1,5 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeBiquad, FakeCompressor, FakeContext, FakeGain, FakeStreamNode, fakeLibrary, pathFrom, type FakeNode } from './fakeAudio';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeBiquad, FakeCompressor, FakeContext, FakeGain, FakeStreamNode, pathFrom, type FakeNode } from './fakeAudio';
+import { startedEngine as startedEngineOf, useFakeAudioPlatform } from './testEngine';
 
 vi.mock('./howlerAdapter', async () => (await import('./fakeAudio')).fakeLibraryModule());
 
@@ -114,18 +115,13 @@ class FakeRecorder {
 
 let devices: FakeMediaDevices;
 let permission: { state: string } | Error;
-let logs: Record<'log' | 'warn' | 'error', string[]>;
+// The recorder hands blocks over through jsdom's own event plumbing, which must keep running.
+const logs = useFakeAudioPlatform({ timers: { toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] } });
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  fakeLibrary.reset();
-  FakeContext.made = [];
   FakeRecorder.made = [];
   FakeRecorder.supported = new Set(['audio/webm; codecs=opus', 'audio/webm']);
-  vi.stubGlobal('AudioContext', FakeContext);
-  vi.stubGlobal('fetch', async () => new Response('', { status: 404 }));
   vi.stubGlobal('MediaRecorder', FakeRecorder);
-  Object.assign(URL, { createObjectURL: () => 'blob:processor', revokeObjectURL: () => {} });
   devices = new FakeMediaDevices();
   permission = { state: 'granted' };
   vi.stubGlobal('navigator', {
@@ -137,23 +133,10 @@ beforeEach(() => {
       },
     },
   });
-  logs = { log: [], warn: [], error: [] };
-  for (const level of ['log', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
-      logs[level].push(args.map(String).join(' '));
-    });
-  }
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
 });
 
 async function startedEngine(): Promise<{ engine: Engine; errors: Array<{ error: string; message: string; fullError: unknown }> }> {
-  const engine = new AudioManager();
-  await vi.advanceTimersByTimeAsync(220);
+  const engine = await startedEngineOf(() => new AudioManager());
   const errors: Array<{ error: string; message: string; fullError: unknown }> = [];
   engine.onMicrophoneError = (e) => errors.push(e);
   return { engine, errors };

@@ -1,5 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { FakeBufferSource, FakeContext, FakeGain, FakeSound, fakeLibrary, type FakeParam } from './fakeAudio';
+import { startedEngine as startedEngineOf, useFakeAudioPlatform } from './testEngine';
 
 vi.mock('./howlerAdapter', async () => (await import('./fakeAudio')).fakeLibraryModule());
 
@@ -7,34 +8,8 @@ const { AudioManager } = await import('./AudioManager');
 const { isSoundFileSource, MAX_VOICE_CHUNK_CHARS } = await import('./voicePlayback');
 type Engine = InstanceType<typeof AudioManager>;
 
-let logs: Record<'warn' | 'error', string[]>;
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  fakeLibrary.reset();
-  FakeContext.made = [];
-  vi.stubGlobal('AudioContext', FakeContext);
-  vi.stubGlobal('fetch', async () => new Response('', { status: 404 }));
-  Object.assign(URL, { createObjectURL: () => 'blob:processor', revokeObjectURL: () => {} });
-  logs = { warn: [], error: [] };
-  for (const level of ['warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
-      logs[level].push(args.map(String).join(' '));
-    });
-  }
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
-
-async function startedEngine(): Promise<Engine> {
-  const engine = new AudioManager();
-  await vi.advanceTimersByTimeAsync(220);
-  return engine;
-}
+const logs = useFakeAudioPlatform();
+const startedEngine = () => startedEngineOf(() => new AudioManager());
 
 const playback = () => fakeLibrary.ctx as FakeContext;
 const param = (p: AudioParam | null | undefined) => p as unknown as FakeParam;

@@ -18,12 +18,8 @@ export const synthesisedWavs = {
   'default/sounds/click.wav': { freq: 2500, ms: 25 },
 };
 
-/** A mono 16-bit PCM WAV file of samples in -1 .. 1. */
-export function pcmWav(samples, rate = RATE) {
-  const data = Buffer.alloc(samples.length * 2);
-  for (let i = 0; i < samples.length; i++) {
-    data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), i * 2);
-  }
+/** A 16-bit PCM WAV file around interleaved sample bytes. */
+export function wavFile(data, { channels = 1, rate = RATE } = {}) {
   const header = Buffer.alloc(44);
   header.write('RIFF', 0, 'ascii');
   header.writeUInt32LE(36 + data.length, 4);
@@ -31,14 +27,23 @@ export function pcmWav(samples, rate = RATE) {
   header.write('fmt ', 12, 'ascii');
   header.writeUInt32LE(16, 16);
   header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(1, 22); // mono
+  header.writeUInt16LE(channels, 22);
   header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
+  header.writeUInt32LE(rate * channels * 2, 28);
+  header.writeUInt16LE(channels * 2, 32);
   header.writeUInt16LE(16, 34);
   header.write('data', 36, 'ascii');
   header.writeUInt32LE(data.length, 40);
   return Buffer.concat([header, data]);
+}
+
+/** A mono 16-bit PCM WAV file of samples in -1 .. 1. */
+export function pcmWav(samples, rate = RATE) {
+  const data = Buffer.alloc(samples.length * 2);
+  for (let i = 0; i < samples.length; i++) {
+    data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), i * 2);
+  }
+  return wavFile(data, { rate });
 }
 
 /** A sine with 5 ms fades, so it starts and ends without a click. */

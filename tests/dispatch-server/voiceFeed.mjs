@@ -10,7 +10,7 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { pcmWav } from './soundAssets.mjs';
+import { pcmWav, wavFile } from './soundAssets.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const DEFAULT_VOICE_DIR = path.resolve(here, '../output');
@@ -93,24 +93,6 @@ export function readPcmWav(bytes) {
   throw new Error('WAV file without a data chunk');
 }
 
-function wavOfFrames(format, data) {
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'ascii');
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8, 'ascii');
-  header.write('fmt ', 12, 'ascii');
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(format.channels, 22);
-  header.writeUInt32LE(format.rate, 24);
-  header.writeUInt32LE(format.rate * format.channels * 2, 28);
-  header.writeUInt16LE(format.channels * 2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'ascii');
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
-
 /** Cuts a WAV file into whole WAV files of `chunkMs` each (the last one shorter), base64. */
 export function voiceChunksFromWav(bytes, chunkMs = CHUNK_MS) {
   if (!(Number.isFinite(chunkMs) && chunkMs >= 20 && chunkMs <= 5000)) throw new Error('chunkMs must be between 20 and 5000');
@@ -120,7 +102,7 @@ export function voiceChunksFromWav(bytes, chunkMs = CHUNK_MS) {
   const usable = format.data.length - (format.data.length % frameBytes);
   const chunks = [];
   for (let at = 0; at < usable; at += step) {
-    chunks.push(wavOfFrames(format, format.data.subarray(at, Math.min(usable, at + step))).toString('base64'));
+    chunks.push(wavFile(format.data.subarray(at, Math.min(usable, at + step)), format).toString('base64'));
   }
   return chunks;
 }
