@@ -1,5 +1,5 @@
-// The radio audio engine: the two audio contexts, the volume model, the effects chain, tones, and
-// the places of capture, voice playback and background sounds. The console core makes one engine
+// The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
+// microphone capture, voice playback and background sounds. The console core makes one engine
 // and keeps it for the page's life. Each concern's algorithm lives in its own file; this class holds
 // the engine's state and its public members.
 import { keepContextRunning, rampParam, resumeIfSuspended } from './audioContexts';

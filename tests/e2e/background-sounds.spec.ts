@@ -162,15 +162,19 @@ test('transmission noise: a start burst and hiss at the tone level outside the e
     await w.__until(() => w.__now() > started + 1);
     const stopped = w.__now();
     engine.stopTransmissionAudio();
-    await w.__until(() => w.__now() > stopped + 0.8);
-    return { started, stopped, tone: engine._toneVolume, players: [...engine.players.keys()] };
+    // The end burst is fetched and decoded first; it sounds from its first play on.
+    const burst = engine.players.get('transmission_end').sound;
+    await w.__until(() => burst.playing());
+    const burstOn = w.__now();
+    await w.__until(() => w.__now() > burstOn + 0.8);
+    return { started, stopped, burstOn, tone: engine._toneVolume, players: [...engine.players.keys()] };
   });
-  const b = await blocks(page, marks.started, marks.stopped + 0.8);
+  const b = await blocks(page, marks.started, marks.burstOn + 0.8);
   const hiss = b.levels.slice(b.at(marks.started + 0.4), b.at(marks.stopped));
   // transMid.wav: white noise of amplitude 0.2, so an RMS of 0.2 / sqrt(3) times the tone level.
   expect(mean(hiss) / ((0.2 / Math.sqrt(3)) * marks.tone)).toBeCloseTo(1, 0);
   expect(mean(b.roughness.slice(b.at(marks.started + 0.4), b.at(marks.stopped))), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
-  const burst = b.levels.slice(b.at(marks.stopped));
+  const burst = b.levels.slice(b.at(marks.burstOn) - 1);
   const loud = burst.filter((l) => l > 2 * mean(hiss)).length * BLOCK_S;
   expect(loud, 'the 280 ms end burst').toBeGreaterThan(0.2);
   expect(loud).toBeLessThan(0.36);

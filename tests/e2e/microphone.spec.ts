@@ -66,14 +66,15 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
   }
   // Speech has pauses, so a chunk may be quiet, but most carry the voice through the chain.
   const levels = recorded.map((c) => c.rms).sort((a, b) => a - b);
-  expect(levels[Math.floor(levels.length / 2)]).toBeGreaterThan(0.005);
+  expect(levels[Math.floor(levels.length / 2)], `chunk levels ${levels}`).toBeGreaterThan(0.005);
+  const lengths = recorded.map((c) => `${Math.round((c.duration as number) * 1000)} ms at ${Math.round(c.at)} ms`).join(', ');
   for (const chunk of recorded.slice(0, -1)) {
-    expect(chunk.duration as number).toBeGreaterThan(0.2);
-    expect(chunk.duration as number).toBeLessThan(0.34);
+    expect(chunk.duration as number, lengths).toBeGreaterThan(0.2);
+    expect(chunk.duration as number, lengths).toBeLessThan(0.34);
   }
   const last = recorded[recorded.length - 1];
-  expect(last.at).toBeGreaterThan(result.stoppedAt);
-  expect(last.duration as number).toBeLessThan(0.34);
+  expect(last.at, `stopped at ${Math.round(result.stoppedAt)} ms: ${lengths}`).toBeGreaterThan(result.stoppedAt);
+  expect(last.duration as number, lengths).toBeLessThan(0.34);
   expect([result.encoding, result.sameBytes]).toEqual(['opus', true]);
   expect(result.errors).toEqual([]);
   expect(lab.logs).toContain('[mic] Permission state: granted');
@@ -92,7 +93,7 @@ test('with no preferred type supported the recorder takes the browser default, s
     await w.__sleep(400);
     engine.stopRecording();
     await w.__until(() => chunks.length === 2);
-    const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await chunks[1].arrayBuffer());
+    const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await chunks[0].arrayBuffer());
     return { type: chunks[0].type, duration: audio.duration };
   });
   expect(lab.logs).toContain('[mic] No preferred MIME type supported, falling back to browser default');

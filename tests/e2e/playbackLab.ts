@@ -9,7 +9,8 @@ export const PLAYBACK = 'window.__engine.audioContext';
 /**
  * A page with an engine (`__engine`) on tapped real-time contexts, its effects chain switched off
  * unless `effects` is set, so that tones pass as they are. `__now()` is the playback context's
- * time, `__decodedAt` the context times at which the platform's decoder handed over each chunk.
+ * time, `__decodedAt` the context times at which the platform's decoder handed over each chunk,
+ * `__audible()` whether the output carried sound a moment ago.
  */
 export async function playbackLab(page: Page, dispatch: StandIn, { effects = false } = {}): Promise<Lab> {
   const lab = await openAudioLab(page, dispatch, { offline: false });
@@ -45,6 +46,12 @@ export async function playbackLab(page: Page, dispatch: StandIn, { effects = fal
       return btoa(binary);
     };
     w.__now = () => engine.audioContext.currentTime as number;
+    // Whether the output carried sound a moment ago (the capture hands blocks over a little late).
+    w.__audible = (threshold = 0.01) => {
+      const now = w.__now();
+      const x = w.__tap.samples(engine.audioContext, now - 0.1, now - 0.04) as Float32Array;
+      return Math.sqrt(x.reduce((s, v) => s + v * v, 0) / x.length) > threshold;
+    };
     // When each chunk came out of the platform's decoder, in context time.
     w.__decodedAt = [] as number[];
     const ctx = engine.audioContext as AudioContext;
