@@ -5,40 +5,10 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
+import { largeScenario } from './console/largeScenario.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const ZONES = 50;
-const CHANNELS_PER_ZONE = 20;
-const PLAYERS = 3000;
 const ROUNDS = 40;
-
-function largeScenario() {
-  const zones = {};
-  const channels = {};
-  const players = {};
-  const keys = [];
-  for (let z = 0; z < ZONES; z++) {
-    const Channels = {};
-    for (let c = 0; c < CHANNELS_PER_ZONE; c++) {
-      const frequency = Math.round((150 + z + c * 0.0125) * 10000) / 10000;
-      const trunked = c === CHANNELS_PER_ZONE - 1;
-      Channels[c] = trunked
-        ? { frequency, name: `Z${z} trunk`, type: 'trunked', frequencyRange: [frequency, frequency + 0.01] }
-        : { frequency, name: `Z${z} C${c}` };
-      keys.push(String(frequency));
-    }
-    zones[`zone${z}`] = { name: `Zone ${z}`, nacIds: [String(100 + z)], Channels };
-  }
-  for (let p = 1; p <= PLAYERS; p++) {
-    players[p] = { name: `Unit ${p}`, nacId: String(100 + (p % ZONES)) };
-    const key = keys[p % keys.length];
-    channels[key] ??= { speakers: [], listeners: [], activeTalkers: [] };
-    channels[key].speakers.push(p);
-    channels[key].listeners.push(p);
-    if (p % 50 === 0) channels[key].activeTalkers.push(p);
-  }
-  return { authMethod: 'nac', nacIds: ['1'], zones, players, channels, panicStatus: { [keys[3]]: [channels[keys[3]].speakers[0]] } };
-}
 
 function installPageGlobals(origin) {
   const store = new Map();
@@ -59,7 +29,7 @@ function summary(label, samples) {
   console.log(`${label}: mean ${mean.toFixed(2)} ms, median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms over ${samples.length} merges`);
 }
 
-const server = await startDispatchServer({ scenario: largeScenario(), port: 0 });
+const server = await startDispatchServer({ scenario: largeScenario().scenario, port: 0 });
 // Inside node_modules so the bundle's one external import (the Socket.IO client) resolves.
 const cacheDir = path.join(here, '../node_modules/.cache');
 await mkdir(cacheDir, { recursive: true });
@@ -86,13 +56,13 @@ try {
     body: JSON.stringify({ nacId: '1', callsign: 'Bench' }),
   })).json();
   core.setDispatchState({ authToken: auth.authToken, sessionId: auth.sessionId, authenticated: true });
-  await core.fetchStatus(); // empty board: loads the configuration
+  await core.requestStatus(); // empty board: loads the configuration
   console.log(`board: ${core.dispatchState.zoneCount} zones, ${core.dispatchState.channelCount} channels`);
 
   const full = [];
   for (let i = 0; i < ROUNDS; i++) {
     const t0 = performance.now();
-    await core.fetchStatus();
+    await core.requestStatus();
     full.push(performance.now() - t0);
   }
   console.log(`users on the board: ${core.dispatchState.userCount}`);

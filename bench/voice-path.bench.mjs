@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
-import { pcmWav } from '../tests/dispatch-server/soundAssets.mjs';
+import { wavFile } from '../tests/dispatch-server/wav.mjs';
 import { speechWav } from '../tests/dispatch-server/voiceFeed.mjs';
 import { CAPTURE_PROCESSOR, installOutputCapture } from '../tests/e2e/outputCapture.mjs';
 
@@ -34,7 +34,7 @@ const speechFile = path.join(scratch, 'speech.wav');
 writeFileSync(speechFile, speechWav({ seconds: 8 }));
 // A steady tone for the latency chunks: their first sample is sound, so the onset is exact.
 const toneFile = path.join(scratch, 'tone.wav');
-writeFileSync(toneFile, pcmWav(Float32Array.from({ length: 48000 * 4 }, (_, i) => 0.4 * Math.sin((2 * Math.PI * 600 * i) / 48000))));
+writeFileSync(toneFile, wavFile(Float32Array.from({ length: 48000 * 4 }, (_, i) => 0.4 * Math.sin((2 * Math.PI * 600 * i) / 48000)), 48000));
 
 const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
 const launch = (file) => chromium.launch({

@@ -78,6 +78,7 @@ constexpr AppConfig kAppConfig{
             .endpoints = kUpdaterEndpoints,
             .pubkey = kUpdaterPubkey,
             .windows_install_mode = "passive",
+            .max_package_bytes = 512ull * 1024 * 1024,
         },
     .inject_global_api = true,
     .bundle_icons = kBundleIcons,

@@ -96,6 +96,9 @@ struct UpdaterConfig {
   std::span<const std::string_view> endpoints;  // placeholder; the update check replaces it
   std::string_view pubkey;  // base64 of the two-line minisign public-key file
   std::string_view windows_install_mode;
+  // A package larger than this is refused before it is written (an installer
+  // is tens of megabytes; this leaves room for many times that).
+  std::uint64_t max_package_bytes = 0;
 };
 
 struct AppConfig {

@@ -10,20 +10,24 @@
 namespace vp::config {
 
 // The refusal to send instead of an asset, or nothing when the request may be
-// served. local_authority is "127.0.0.1:PORT"; host_header is the request's Host.
+// served. local_authority is "127.0.0.1:PORT"; authority is the one the
+// request names (its Host, or the authority of an absolute-form target).
 std::optional<AssetResponse> refuse_foreign_request(std::string_view method,
-                                                    std::string_view host_header,
+                                                    std::string_view authority,
                                                     std::string_view local_authority);
 
 struct LocalRequest {
   std::string_view method;       // "GET", "HEAD", ...
   std::string_view host_header;  // the request's Host
-  std::string_view url;          // full URL: local origin + request target
+  // The request target as sent: origin-form ("/index.html?popout=txlog") or
+  // absolute-form ("http://127.0.0.1:PORT/index.html"), whose authority then
+  // decides instead of the Host.
+  std::string_view target;
 };
 
 // The whole answer of the local asset server: the refusal of a foreign
-// request, else the resolved asset; a HEAD answer keeps the headers and drops
-// the body. local_origin is "http://127.0.0.1:PORT".
+// request, else the resolved asset. A HEAD request gets the answer a GET
+// would; the server sends its head only. local_origin is "http://127.0.0.1:PORT".
 AssetResponse answer_local_request(const EmbeddedAssetTable& table, const LocalRequest& request,
                                    std::string_view local_origin, std::string_view policy);
 

@@ -6,7 +6,7 @@ import type { AudioManager } from './AudioManager';
 import { resumeIfSuspended } from './audioContexts';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
 import { errorText } from './errorText';
-import { createRfChain, type RfChain } from './rfChain';
+import { createRfChain, type RfChain } from './p25RfChain';
 
 export interface VoiceBuffer {
   chunks: AudioBuffer[];

@@ -1,7 +1,22 @@
-// Pure lookups over the store and the channel cache: monitoring, patches, trunked ranges, alert tones.
+// Lookups over the store and the caches: monitoring, patches, trunked ranges, player names, alert tones.
 import { frequencyKey, inRange } from './frequency';
 import type { AlertConfigEntry } from './records';
-import { channelStateCache, dispatchState } from './state';
+import { channelStateCache, dispatchState, playerInfoCache } from './state';
+
+/** How a user without a known name is shown. */
+export function placeholderName(id: number | string): string {
+  return `Player ${id}`;
+}
+
+export function cachedName(id: number): string {
+  const name = playerInfoCache.get(id)?.name;
+  return typeof name === 'string' ? name : '';
+}
+
+export function cachedNacId(id: number): string {
+  const nacId = playerInfoCache.get(id)?.nacId;
+  return typeof nacId === 'string' ? nacId : '';
+}
 
 export interface TrunkedAggregate {
   speakers: number[];

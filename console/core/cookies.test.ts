@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { expiredCookieText, expireSessionCookies, readCookie, sessionCookieText, writeSessionCookies } from './cookies';
 
 afterEach(() => expireSessionCookies());
@@ -42,5 +42,13 @@ describe('readCookie', () => {
     expect(readCookie('dispatch_session_server')).toBe('http://203.0.113.5:30120');
     expireSessionCookies();
     expect(readCookie('dispatch_session')).toBeUndefined();
+  });
+
+  test('a callsign that cannot be percent-encoded is not written; the other cookies are', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(() => writeSessionCookies('Unit \udfff', 'sess-2', 'tok', 'http://x')).not.toThrow();
+    expect([readCookie('dispatch_session'), readCookie('dispatch_callsign')]).toEqual(['sess-2', undefined]);
+    expect(warn).toHaveBeenCalledWith('[dispatch] Not writing cookie dispatch_callsign: its value cannot be percent-encoded');
+    warn.mockRestore();
   });
 });

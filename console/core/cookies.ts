@@ -27,7 +27,21 @@ export function expiredCookieText(name: string): string {
   return `${name}=; Path=/; Max-Age=0; SameSite=Strict`;
 }
 
+/** False for a text with a lone surrogate, which has no UTF-8 form to percent-encode. */
+export function canPercentEncode(text: string): boolean {
+  try {
+    encodeURIComponent(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export function writeCookie(name: string, value: string): void {
+  if (!canPercentEncode(value)) {
+    console.warn(`[dispatch] Not writing cookie ${name}: its value cannot be percent-encoded`);
+    return;
+  }
   document.cookie = sessionCookieText(name, value);
 }
 

@@ -7,9 +7,10 @@ export function normalizeFrequency(value: unknown): number | undefined {
   if (typeof value === 'number') v = value;
   else if (typeof value === 'string') v = parseFloat(value);
   else return undefined;
-  // Infinity has no plain decimal form, so it is as unreadable as NaN.
-  if (!Number.isFinite(v)) return undefined;
-  return Math.round(v * 10000) / 10000;
+  // Infinity has no plain decimal form, so it is as unreadable as NaN; a huge finite number
+  // (1e305) overflows to Infinity when scaled for rounding and is unreadable the same way.
+  const rounded = Math.round(v * 10000) / 10000;
+  return Number.isFinite(rounded) ? rounded : undefined;
 }
 
 /** Shortest round-trip digits of a double in plain notation (no exponent). */

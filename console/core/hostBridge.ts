@@ -1,10 +1,5 @@
-// The object the desktop host injects into every page before the page's scripts.
-export interface HostBridge {
-  core: { invoke(command: string, args?: Record<string, unknown>): Promise<unknown> };
-  event: {
-    listen(name: string, handler: (event: { payload: unknown }) => void): Promise<() => void>;
-  };
-}
+// The desktop host's bridge object as the page sees it: present only inside the desktop host.
+import type { HostBridge, HostPort } from './ports';
 
 declare global {
   interface Window {
@@ -12,6 +7,10 @@ declare global {
   }
 }
 
-export function hostBridge(): HostBridge | undefined {
+export function pageHostBridge(): HostBridge | undefined {
   return typeof window === 'undefined' ? undefined : window.__VELLICOR__;
 }
+
+export const pageHostPort: HostPort = { bridge: pageHostBridge };
+
+export type { HostBridge } from './ports';

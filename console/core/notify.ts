@@ -1,8 +1,8 @@
-// The core's toast operation: a 5 s toast on the "dispatch" toaster.
-import { dispatchToaster } from '../views/toast/toasterRegistry';
+// The core's toast operation: a 5 s toast on the toaster "dispatch".
+import { ports, type ToastType } from './ports';
 
-export type NotifyType = 'info' | 'success' | 'warning' | 'error';
+export type NotifyType = ToastType;
 
 export function notify(text: string, type: NotifyType = 'info'): void {
-  dispatchToaster()[type]({ title: text, duration: 5000 });
+  ports.toasts.show({ title: text, type, duration: 5000 });
 }

@@ -1,6 +1,8 @@
-// The one dispatch store, its caches and the core's module values.
+// The one dispatch store, the core's two caches and its module values. resetDispatchCore puts
+// all of them back together, so a test starts from the state of a freshly loaded page.
 import { createStore } from 'solid-js/store';
-import { hostBridge } from './hostBridge';
+import { pageHostBridge } from './hostBridge';
+import { ports, type RealtimeLink, type TimerHandle } from './ports';
 import { defaultSettings, type ChannelStateEntry, type DispatchState, type PlayerInfo } from './records';
 
 export function initialDispatchState(): DispatchState {
@@ -35,7 +37,7 @@ export function initialDispatchState(): DispatchState {
     authModalOpen: true,
     transmissionLogCollapsed: false,
     transmissions: [],
-    isDesktopApp: hostBridge() !== undefined,
+    isDesktopApp: pageHostBridge() !== undefined,
     desktopEndpoint: '',
     endpointModalOpen: false,
     endpointModalIsFirstLaunch: false,
@@ -68,36 +70,108 @@ export function computeDispatcherServerId(
 export const dispatcherServerId = computeDispatcherServerId();
 
 /** Module values of the core that views never see. */
-export const core = {
-  playTransmissionEffects: true,
-  analogTransmissionEffects: true,
-  pendingRadioFx: undefined as Record<string, unknown> | undefined,
-  mainChannelBusy: false,
-  followedTalker: undefined as number | undefined,
-  lastServerContact: 0,
-  statusPollTimer: undefined as ReturnType<typeof setInterval> | undefined,
-  panicToasted: new Set<string>(),
-  localToneStamps: new Map<string, number>(),
-  toneEchoWindowMs: 500,
-  restoreInFlight: false,
-};
+export interface CoreValues {
+  /** The current realtime link; every outgoing event goes through it. */
+  realtimeSocket: RealtimeLink | undefined;
+  playTransmissionEffects: boolean;
+  analogTransmissionEffects: boolean;
+  /** Radio-effects settings received before the audio engine existed. */
+  pendingRadioFx: Record<string, unknown> | undefined;
+  mainChannelBusy: boolean;
+  followedTalker: number | null;
+  heartbeatTimer: TimerHandle | undefined;
+  sweepTimer: TimerHandle | undefined;
+  statusPollTimer: TimerHandle | undefined;
+  reconnectTimer: TimerHandle | undefined;
+  /** Time (ms) of the last sign of life from the server. */
+  lastServerContact: number;
+  reconnectAttempts: number;
+  /** Time (ms) of the first failure of the current failure series. */
+  firstFailureAt: number;
+  /** Pairs "serverId:frequencyKey" whose panic toast has been shown. */
+  panicToasted: Set<string>;
+  /** Upper-case tone name -> time (ms) the console last played it itself. */
+  localToneStamps: Map<string, number>;
+  toneEchoWindowMs: number;
+  /** A restore started by a status answer 401 is running. */
+  restoreInFlight: boolean;
+  /** Channels re-announced after the link reconnects. */
+  rememberedSpeakerChannel: string;
+  rememberedListeningChannels: Set<string>;
+  /** The current channel was in the scan list when it was joined. */
+  rescanOnSwitch: boolean;
+  /** Player id -> siren name, or true for the default siren. */
+  sirenList: Map<string, string | true>;
+  heliList: Set<string>;
+  /** The own transmission now keyed (main or channel push-to-talk); steps that waited check it. */
+  keyedTransmission: object | undefined;
+  /** The 350 ms release tail of the last push-to-talk, until it has run. */
+  pttTail: { timer: TimerHandle; run: () => void } | undefined;
+}
 
-/** Puts store, caches and module values back to their load-time state (tests). */
-export function resetDispatchCore(): void {
-  setDispatchState(initialDispatchState());
-  channelStateCache.clear();
-  playerInfoCache.clear();
-  Object.assign(core, {
+function initialCoreValues(): CoreValues {
+  return {
+    realtimeSocket: undefined,
     playTransmissionEffects: true,
     analogTransmissionEffects: true,
     pendingRadioFx: undefined,
     mainChannelBusy: false,
-    followedTalker: undefined,
+    followedTalker: null,
+    heartbeatTimer: undefined,
+    sweepTimer: undefined,
+    statusPollTimer: undefined,
+    reconnectTimer: undefined,
     lastServerContact: 0,
+    reconnectAttempts: 0,
+    firstFailureAt: 0,
+    panicToasted: new Set(),
+    localToneStamps: new Map(),
+    toneEchoWindowMs: 500,
     restoreInFlight: false,
-  });
-  if (core.statusPollTimer !== undefined) clearInterval(core.statusPollTimer);
-  core.statusPollTimer = undefined;
-  core.panicToasted.clear();
-  core.localToneStamps.clear();
+    rememberedSpeakerChannel: '',
+    rememberedListeningChannels: new Set(),
+    rescanOnSwitch: false,
+    sirenList: new Map(),
+    heliList: new Set(),
+    keyedTransmission: undefined,
+    pttTail: undefined,
+  };
+}
+
+export const core: CoreValues = initialCoreValues();
+
+/** Puts store, caches and module values back to their load-time state; stops timers and the link. */
+export function resetDispatchCore(): void {
+  for (const timer of [core.heartbeatTimer, core.sweepTimer, core.statusPollTimer]) {
+    if (timer !== undefined) ports.timers.clearInterval(timer);
+  }
+  if (core.reconnectTimer !== undefined) ports.timers.clearTimeout(core.reconnectTimer);
+  if (core.pttTail) ports.timers.clearTimeout(core.pttTail.timer);
+  if (core.realtimeSocket) {
+    core.realtimeSocket.removeAllHandlers();
+    core.realtimeSocket.close();
+  }
+  setDispatchState(initialDispatchState());
+  channelStateCache.clear();
+  playerInfoCache.clear();
+  Object.assign(core, initialCoreValues());
+}
+
+// The scan list and the link's remembered listening set change together, whoever changes them.
+
+export function addScannedChannel(key: string): void {
+  setDispatchState('scannedChannels', (list) => [...list, key]);
+  core.rememberedListeningChannels.add(key);
+}
+
+export function removeScannedChannels(keys: readonly string[]): void {
+  const gone = new Set(keys);
+  setDispatchState('scannedChannels', (list) => list.filter((k) => !gone.has(k)));
+  for (const key of gone) core.rememberedListeningChannels.delete(key);
+}
+
+/** For use inside a store change that empties the board. */
+export function forgetScannedChannels(draft: DispatchState): void {
+  draft.scannedChannels = [];
+  core.rememberedListeningChannels.clear();
 }

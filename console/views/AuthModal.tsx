@@ -2,8 +2,8 @@
 import { Dialog } from '@ark-ui/solid/dialog';
 import { createEffect, createSignal, on, Show } from 'solid-js';
 import { Portal } from 'solid-js/web';
-import { openEndpointModal } from '../core/desktop';
-import { login } from '../core/session';
+import { openEndpointModal } from '../core/actions/desktop';
+import { login } from '../core/lifecycle';
 import { dispatchState } from '../core/state';
 import { Button, Input } from './kit';
 

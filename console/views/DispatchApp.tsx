@@ -4,6 +4,7 @@ import { loadSettings, startConsole } from '../core/startup';
 import { dispatchState } from '../core/state';
 import { AuthModal } from './AuthModal';
 import { ConnectionStatus } from './ConnectionStatus';
+import { EndpointModal } from './endpoint/EndpointModal';
 import { useTheme } from './theme/ThemeProvider';
 
 export function DispatchApp() {
@@ -24,6 +25,9 @@ export function DispatchApp() {
 
   return (
     <div class="dispatch-app" data-authenticated={dispatchState.authenticated ? 'true' : 'false'}>
+      <Show when={dispatchState.endpointModalOpen}>
+        <EndpointModal />
+      </Show>
       <Show when={dispatchState.authModalOpen && !dispatchState.endpointModalOpen}>
         <AuthModal oauthError={signInError()} />
       </Show>

@@ -5,9 +5,11 @@
 #include "app/data_folder.h"
 #include "app/core_commands.h"
 #include "app/host_bridge.h"
+#include "app/instance_lock.h"
 #include "app/web_window.h"
 #include "app/window_queries.h"
 #include "commands/command_table.h"
+#include "common/json_depth.h"
 #include "platform/x11_window_owner.h"
 #include "settings/host_log.h"
 
@@ -16,6 +18,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QPointer>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
@@ -137,11 +140,13 @@ class AppHandleImpl : public AppHandle,
 
 namespace {
 
-// Answers one page call exactly once, on the main thread, if the page is still there.
+// Answers one page call exactly once, on the main thread, if the document
+// that made it is still there.
 class BridgeReply : public commands::CommandReply {
  public:
-  BridgeReply(std::shared_ptr<AppHandleImpl> handle, QPointer<HostBridge> bridge, int call_id)
-      : handle_(std::move(handle)), bridge_(std::move(bridge)), call_id_(call_id) {}
+  BridgeReply(std::shared_ptr<AppHandleImpl> handle, QPointer<HostBridge> bridge, std::string document,
+              int call_id)
+      : handle_(std::move(handle)), bridge_(std::move(bridge)), document_(std::move(document)), call_id_(call_id) {}
 
   void resolve(nlohmann::ordered_json result) override {
     send(true, result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
@@ -154,13 +159,14 @@ class BridgeReply : public commands::CommandReply {
  private:
   void send(bool ok, std::string text) {
     if (answered_.exchange(true)) return;
-    handle_->post([bridge = bridge_, id = call_id_, ok, text = std::move(text)](Application&) {
-      if (bridge) bridge->answer(id, ok, text);
+    handle_->post([bridge = bridge_, document = document_, id = call_id_, ok, text = std::move(text)](Application&) {
+      if (bridge) bridge->answer(document, id, ok, text);
     });
   }
 
   std::shared_ptr<AppHandleImpl> handle_;
   QPointer<HostBridge> bridge_;
+  std::string document_;
   int call_id_;
   std::atomic<bool> answered_{false};
 };
@@ -214,12 +220,31 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   static char* argv[] = {program_name, nullptr};
   static int argc = 1;
 
+  // Before anything opens the data folder: a second program on it would share
+  // its web profile and settings store with the first one.
+  std::optional<InstanceLock> lock;
+  if (const auto folder = app_data_folder(context.app_identifier)) {
+    lock.emplace(*folder);
+    if (lock->state() == InstanceLock::State::HeldByAnother) {
+      log_line(context.product_name + " is already running with the data folder " + folder->string() +
+               "; this start ends here and leaves it to that program");
+      std::fflush(stdout);
+      std::exit(0);
+    }
+    if (lock->state() == InstanceLock::State::Unavailable) {
+      log_line("Running without the one-program-per-data-folder check: " + lock->error());
+    }
+  }
+
   // The X11 window class is the application name.
   QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   int status = 0;
+  bool restart = false;
+  QString program_file;
   {
     QApplication qt_app(argc, argv);
+    program_file = QCoreApplication::applicationFilePath();
     QIcon icon;
     for (const auto& png : context.window_icons) {
       QPixmap image;
@@ -231,7 +256,15 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
     app->shutdown();
+    restart = app->restart_requested();
     app.reset();
+  }
+  if (restart) {
+    // The successor needs the data folder, so it starts once the web engine and
+    // the stores of this program are closed and the folder is let go.
+    if (lock) lock->release();
+    std::fflush(stdout);
+    QProcess::startDetached(program_file, {});
   }
   std::fflush(stdout);
   std::exit(status);
@@ -280,12 +313,7 @@ std::optional<std::string> Application::start() {
   for (auto& plugin : plugins_) plugin->attach(*this);
 
   server_ = new AssetServer(this);
-  port_ = server_->listen_on_loopback(context_.preferred_port);
-  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
-  if (port_ != context_.preferred_port) {
-    log_line("Port " + std::to_string(context_.preferred_port) +
-             " is in use; serving the console at " + local_origin());
-  }
+  if (auto error = listen_for_pages()) return error;
   server_->set_responder([assets = context_.assets, origin = local_origin(),
                           policy = context_.content_security_policy](const AssetRequest& request) {
     return answer_asset_request(assets, origin, policy, request);
@@ -319,6 +347,27 @@ std::optional<std::string> Application::start() {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   profile_->scripts()->insert(script);
+  return std::nullopt;
+}
+
+std::optional<std::string> Application::listen_for_pages() {
+  const auto& ports = context_.origin_ports;
+  port_ = server_->listen_on_first_free(ports);
+  if (port_ != 0) {
+    if (port_ == ports.front()) {
+      log_line("Serving the console at " + local_origin());
+    } else {
+      log_line("Port " + std::to_string(ports.front()) + " is in use; serving the console at " + local_origin());
+    }
+    return std::nullopt;
+  }
+  port_ = server_->listen_on_any_port();
+  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
+  const std::string range = ports.empty() ? std::string("The usual ports")
+                                          : "Ports " + std::to_string(ports.front()) + " to " +
+                                                std::to_string(ports.back());
+  log_line(range + " are all in use; serving the console at " + local_origin() +
+           " for this run only, where the console's saved settings and session are not found");
   return std::nullopt;
 }
 
@@ -395,6 +444,11 @@ std::optional<std::string> Application::create_window(const WindowSpec& spec) {
   return std::nullopt;
 }
 
+void Application::restart() {
+  restart_requested_ = true;
+  QCoreApplication::exit(0);
+}
+
 void Application::broadcast(const std::string& event, const std::string& payload_json) {
   const std::string own = local_origin();
   for (const auto& [label, window] : windows_) {
@@ -405,9 +459,9 @@ void Application::broadcast(const std::string& event, const std::string& payload
   }
 }
 
-void Application::handle_page_call(HostBridge& bridge, int call_id, const std::string& command,
-                                   const std::string& args_json) {
-  auto reply = std::make_shared<BridgeReply>(handle_, QPointer<HostBridge>(&bridge), call_id);
+void Application::handle_page_call(HostBridge& bridge, const std::string& document, int call_id,
+                                   const std::string& command, const std::string& args_json) {
+  auto reply = std::make_shared<BridgeReply>(handle_, QPointer<HostBridge>(&bridge), document, call_id);
   const PageCall call{bridge.window_label().toStdString(), bridge.page_origin(), local_origin(),
                       command};
 
@@ -453,6 +507,12 @@ void Application::handle_event_command(HostBridge& bridge, const std::string& co
     return reply.resolve(bridge.add_listener(event->get<std::string>()));
   }
   if (command == "plugin:event|emit" || command == "plugin:event|emit_to") {
+    // The payload is written out again for the pages, recursively: its depth is
+    // bounded first (one level more for the argument object around it).
+    if (json_nesting_exceeds(args_json, kMaxJsonDepth + 1)) {
+      return reply.reject(commands::invalid_args_text(
+          "payload", command, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+    }
     const auto payload = args.find("payload");
     const std::string text =
         payload == args.end()

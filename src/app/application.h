@@ -117,12 +117,16 @@ class Application : public QObject {
   WebWindow* window(const std::string& label) const;
   std::optional<std::string> create_window(const WindowSpec& spec);
   void broadcast(const std::string& event, const std::string& payload_json);
-  void handle_page_call(HostBridge& bridge, int call_id, const std::string& command,
-                        const std::string& args_json);
+  // Ends the event loop; the program starts again once it has ended.
+  void restart();
+  bool restart_requested() const { return restart_requested_; }
+  void handle_page_call(HostBridge& bridge, const std::string& document, int call_id,
+                        const std::string& command, const std::string& args_json);
 
  private:
   friend class ApplicationBuilder;
   std::optional<std::string> start();  // before the event loop
+  std::optional<std::string> listen_for_pages();
   void on_event_loop_started();
   void show_tray_icon();
   void shutdown();
@@ -138,6 +142,7 @@ class Application : public QObject {
   std::map<std::string, PluginCommand> plugin_commands_;
   GeneratedContext context_;
   std::uint16_t port_ = 0;
+  bool restart_requested_ = false;
   std::shared_ptr<AppHandleImpl> handle_;
   AssetServer* server_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;

@@ -12,7 +12,7 @@ namespace vp::app {
 
 struct AssetRequest {
   std::string method;  // "GET", "HEAD", ...
-  std::string target;  // path and query as sent, percent-encoded: "/index.html?popout=txlog"
+  std::string target;  // as sent: "/index.html?popout=txlog", or absolute-form "http://host:port/..."
   std::string host;    // the Host header
 };
 
@@ -24,7 +24,8 @@ struct AssetAnswer {
 
 using AssetResponder = std::function<AssetAnswer(const AssetRequest&)>;
 
-// Only GET and HEAD, only for the Host of `local_origin` ("http://127.0.0.1:PORT");
+// Only GET and HEAD (HEAD gets the GET answer; the server sends its head
+// only), only for the authority of `local_origin` ("http://127.0.0.1:PORT");
 // pages carry `policy` with the table's script hashes added.
 AssetAnswer answer_asset_request(const config::EmbeddedAssetTable& table,
                                  const std::string& local_origin, const std::string& policy,

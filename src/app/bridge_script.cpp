@@ -6,7 +6,9 @@ namespace vp::app {
 namespace {
 
 // Calls made before the channel is ready wait for it. A rejection carries the
-// host's error text; events reach handlers as { event, payload }.
+// host's error text; events reach handlers as { event, payload }. The
+// document names itself with a random token, sent with every call, so the
+// host answers only this document and this document takes only its answers.
 constexpr const char* kWrapper = R"JS(
 (function () {
   'use strict';
@@ -16,10 +18,15 @@ constexpr const char* kWrapper = R"JS(
   var waiting = [];
   var host = null;
   var nextCall = 1;
+  var documentName = Array.prototype.map.call(crypto.getRandomValues(new Uint8Array(16)), function (b) {
+    return (b + 256).toString(16).slice(1);
+  }).join('');
   function withHost(fn) { if (host) fn(host); else waiting.push(fn); }
   new QWebChannel(qt.webChannelTransport, function (channel) {
     host = channel.objects.vellicorHost;
-    host.answered.connect(function (id, ok, text) {
+    host.documentReady(documentName);
+    host.answered.connect(function (name, id, ok, text) {
+      if (name !== documentName) return;
       var call = pending.get(id);
       if (!call) return;
       pending.delete(id);
@@ -44,7 +51,7 @@ constexpr const char* kWrapper = R"JS(
       try { text = JSON.stringify(args === undefined ? {} : args); } catch (e) { reject(String(e)); return; }
       var id = nextCall++;
       pending.set(id, { resolve: resolve, reject: reject });
-      withHost(function (h) { h.invoke(id, String(command), text); });
+      withHost(function (h) { h.invoke(documentName, id, String(command), text); });
     });
   }
   function listen(name, handler) {

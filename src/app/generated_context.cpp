@@ -7,9 +7,9 @@
 namespace vp::app {
 namespace {
 
-// The one port the console's origin uses, so its web storage and cookies stay
-// the same across runs; another free port is taken only when it is busy.
-constexpr std::uint16_t kLocalOriginPort = 17345;
+// The console's web storage and cookies belong to its origin, so the port is
+// taken from a fixed list in order, never at random while one of them is free.
+constexpr std::uint16_t kLocalOriginPorts[] = {17345, 17346, 17347, 17348, 17349, 17350, 17351, 17352};
 
 std::uint32_t rgb_of(const config::RgbaColor& color) {
   return (std::uint32_t{color.red} << 16) | (std::uint32_t{color.green} << 8) | color.blue;
@@ -33,7 +33,7 @@ GeneratedContext create_generated_context(config::EmbeddedAssetTable assets) {
   context.window_class = std::string(window.window_classname);
   context.browser_args = std::string(window.additional_browser_args);
   context.background_rgb = rgb_of(window.background_color);
-  context.preferred_port = kLocalOriginPort;
+  context.origin_ports.assign(std::begin(kLocalOriginPorts), std::end(kLocalOriginPorts));
 
   WindowSpec main;
   main.label = std::string(window.label);

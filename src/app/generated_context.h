@@ -18,7 +18,9 @@ struct GeneratedContext {
   std::string window_class;    // X11 WM_CLASS class of the windows
   std::string browser_args;    // the web engine's complete switch list
   std::uint32_t background_rgb = 0;
-  std::uint16_t preferred_port = 0;  // the local origin's port when it is free
+  // The local origin's port: the first of these that is free, so a lasting
+  // clash still gives the same origin (and web storage) on every start.
+  std::vector<std::uint16_t> origin_ports;
   std::vector<WindowSpec> windows;   // created before the setup step
   // The policy that HTML answers carry, with the script hashes added.
   std::string content_security_policy;

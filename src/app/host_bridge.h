@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWebEnginePage>
 
+#include "app/document_gate.h"
+
 #include <map>
 #include <string>
 
@@ -27,14 +29,17 @@ class HostBridge : public QObject {
   void remove_listener(int id);
   bool listens_to(const std::string& event) const;
 
-  void answer(int call_id, bool ok, const std::string& json_text);
+  // Reaches the page only while the document that made the call is shown.
+  void answer(const std::string& document, int call_id, bool ok, const std::string& json_text);
   void deliver_event(const std::string& event, const std::string& payload_json);
 
  public slots:
-  void invoke(int call_id, const QString& command, const QString& args_json);
+  // `document` is the random name the calling document gave itself.
+  void invoke(const QString& document, int call_id, const QString& command, const QString& args_json);
+  void documentReady(const QString& document);
 
  signals:
-  void answered(int callId, bool ok, const QString& json);
+  void answered(const QString& document, int callId, bool ok, const QString& json);
   void hostEvent(const QString& name, const QString& payloadJson);
 
  private:
@@ -44,6 +49,7 @@ class HostBridge : public QObject {
   int next_listener_ = 1;
   std::map<int, std::string> listeners_;
   std::string listened_origin_;
+  DocumentGate gate_;
 };
 
 }  // namespace vp::app

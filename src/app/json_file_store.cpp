@@ -1,15 +1,16 @@
 #include "app/json_file_store.h"
 
+#include "common/json_depth.h"
 #include "settings/host_log.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vp::app {
@@ -17,18 +18,77 @@ namespace fs = std::filesystem;
 
 JsonFileStore::JsonFileStore(fs::path file) : file_(std::move(file)) { load(); }
 
+namespace {
+
+// The whole file, or why it cannot be read. Opened without blocking and
+// checked to be a regular file: a FIFO or a device named like the store
+// would otherwise hang start-up in open() or read().
+std::optional<std::string> read_regular_file(const fs::path& file, std::string& reason) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Moves `file` to the first free name of "<file>.unreadable", "<file>.unreadable.1", ...
+// so a later unreadable file never replaces a copy kept earlier.
+std::optional<fs::path> keep_aside(const fs::path& file, std::string& reason) {
+  constexpr int kMaxCopies = 1000;
+  for (int n = 0; n < kMaxCopies; ++n) {
+    fs::path kept = file.string() + ".unreadable";
+    if (n > 0) kept += "." + std::to_string(n);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) {
+      reason = std::strerror(errno);
+      return std::nullopt;
+    }
+    // A file system without no-replace renames: check, then rename.
+    std::error_code ec;
+    if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
+    fs::rename(file, kept, ec);
+    if (!ec) return kept;
+    reason = ec.message();
+    return std::nullopt;
+  }
+  reason = "too many unreadable copies are kept already";
+  return std::nullopt;
+}
+
+}  // namespace
+
 void JsonFileStore::load() {
   std::error_code ec;
-  if (!fs::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
+  if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return;
   std::string reason;
-  if (!in) {
-    reason = std::strerror(errno);
-  } else {
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = nlohmann::ordered_json::parse(text.str(), nullptr, false);
-    if (parsed.is_discarded()) {
+  if (const auto text = read_regular_file(file_, reason)) {
+    // The JSON library copies values recursively: a deeper store is refused
+    // here rather than crashing a later save.
+    if (json_nesting_exceeds(*text)) {
+      reason = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    } else if (auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false); parsed.is_discarded()) {
       reason = "not valid JSON";
     } else if (!parsed.is_object()) {
       reason = "not a JSON object";
@@ -75,18 +135,20 @@ std::optional<std::string> JsonFileStore::write_locked() {
   if (ec) return fail(ec.message());
 
   if (file_unreadable_) {
-    const fs::path kept = file_.string() + ".unreadable";
-    fs::rename(file_, kept, ec);
-    if (ec) return fail("could not keep the unreadable file aside: " + ec.message());
-    log_line("Kept the unreadable settings store as " + kept.string());
+    std::string reason;
+    const auto kept = keep_aside(file_, reason);
+    if (!kept) return fail("could not keep the unreadable file aside: " + reason);
+    log_line("Kept the unreadable settings store as " + kept->string());
     file_unreadable_ = false;
   }
 
-  // Write beside the file and rename over it, so a crash leaves the old file or the new one.
+  // Write beside the file and rename over it, so a crash leaves the old file or
+  // the new one. The temporary name is unique and made exclusively, so nothing
+  // planted under it (a link, another program's file) is followed or reused.
   const std::string text =
       values_.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  const fs::path temp = file_.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string temp = file_.string() + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
   std::size_t written = 0;
   while (written < text.size()) {

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 namespace vp::app {
@@ -96,13 +95,7 @@ void ProcessControlPlugin::attach(Application& app) {
       "plugin:process|restart",
       [](const std::string&, commands::CommandReply& reply, Application& a) {
         reply.resolve(nullptr);
-        QMetaObject::invokeMethod(
-            &a,
-            [] {
-              QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-              QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&a, [&a] { a.restart(); }, Qt::QueuedConnection);
       });
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/web_window.h"
+#include "commands/command_args.h"
 
 namespace vp::app {
 namespace {
@@ -80,15 +81,12 @@ std::optional<QueryOutcome> window_query(std::string_view command, const json& a
     return QueryOutcome::ok(monitors);
   }
   if (command == "monitor_from_point") {
-    if (!args.is_object() || !args.contains("x") || !args.contains("y") || !args["x"].is_number() ||
-        !args["y"].is_number()) {
-      return QueryOutcome::fail(
-          "invalid args for command `plugin:window|monitor_from_point`: "
-          "expected numbers x and y");
-    }
-    const QPoint point(static_cast<int>(args["x"].get<double>()),
-                       static_cast<int>(args["y"].get<double>()));
-    return QueryOutcome::ok(monitor_json(QGuiApplication::screenAt(point)));
+    constexpr std::string_view kKey = "plugin:window|monitor_from_point";
+    int x = 0;
+    int y = 0;
+    if (auto refused = commands::read_int_arg(args, "x", kKey, x)) return QueryOutcome::fail(*refused);
+    if (auto refused = commands::read_int_arg(args, "y", kKey, y)) return QueryOutcome::fail(*refused);
+    return QueryOutcome::ok(monitor_json(QGuiApplication::screenAt(QPoint(x, y))));
   }
 
   WebWindow* window = target_window(args, caller, app);

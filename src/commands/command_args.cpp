@@ -28,6 +28,8 @@ CommandArgs read_command_args(std::string_view args_json) {
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace vp::commands {
 
 std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_view key,
@@ -44,6 +46,43 @@ std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_
   }
   out = value.text;
   return std::nullopt;
+}
+
+
+std::optional<std::string> read_int_arg(const nlohmann::json& args, std::string_view key,
+                                        std::string_view command, int& out) {
+  const auto found = args.is_object() ? args.find(std::string(key)) : args.end();
+  if (!args.is_object() || found == args.end()) return missing_arg_text(key, command);
+  const nlohmann::json& value = *found;
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  const auto out_of_range = [&](const std::string& kind) {
+    return invalid_args_text(key, command,
+                             "invalid value: " + kind + " `" + value.dump() + "`, expected a number from " +
+                                 std::to_string(kMin) + " to " + std::to_string(kMax));
+  };
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(kMax)) return out_of_range("integer");
+    out = static_cast<int>(number);
+    return std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number < kMin || number > kMax) return out_of_range("integer");
+    out = static_cast<int>(number);
+    return std::nullopt;
+  }
+  if (value.is_number_float()) {
+    // Cut toward zero, as the cast does; only values whose cut fits are taken.
+    const double number = value.get<double>();
+    if (!(number > static_cast<double>(kMin) - 1.0 && number < static_cast<double>(kMax) + 1.0)) {
+      return out_of_range("floating point");
+    }
+    out = static_cast<int>(number);
+    return std::nullopt;
+  }
+  return invalid_args_text(key, command, "invalid type: " + std::string(value.type_name()) + ", expected a number");
 }
 
 }  // namespace vp::commands

@@ -3,6 +3,8 @@
 // events (the record reader must see a field given twice).
 #include "settings/json_events.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -27,5 +29,11 @@ namespace vp::commands {
 // missing or not a string.
 std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_view key,
                                            std::string_view command, std::string& out);
+
+// Reads a number the host uses as an int (a screen coordinate; a fraction is
+// cut off) into `out`; the framework's rejection text when it is missing, not
+// a number, or out of the int range.
+std::optional<std::string> read_int_arg(const nlohmann::json& args, std::string_view key,
+                                        std::string_view command, int& out);
 
 }  // namespace vp::commands

@@ -39,6 +39,7 @@ void run_check_for_update(const CommandArgs& args, const HostServices& services,
   settings.pubkey_base64 = std::string(update_public_key());
   settings.allow_insecure_http = cfg.updater.dangerous_insecure_transport_protocol;
   settings.running_version = std::string(cfg.product.version);
+  settings.max_package_bytes = cfg.updater.max_package_bytes;
   auto sink = services.app->event_sink();
   auto installer = updater::PackageInstaller::for_this_process();
   auto outcome =

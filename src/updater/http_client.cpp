@@ -15,6 +15,7 @@ namespace {
 
 // A transfer that stays silent this long is given up.
 constexpr int kTransferTimeoutMs = 30000;
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 HttpHead read_head(QNetworkReply& reply) {
   HttpHead head;
@@ -61,29 +62,64 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
 
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(net_request));
+  // Qt stops reading from the network while this much waits here, so a fast
+  // server cannot fill the memory of a slow reader.
+  reply->setReadBufferSize(kReadBufferBytes);
   HttpResponse response;
   std::optional<HttpHead> head;
+  std::optional<std::string> failure;
+  std::uint64_t received = 0;
+  bool cut = false;
 
+  auto stop = [&](std::optional<std::string> why) {
+    failure = std::move(why);
+    cut = true;
+    reply->abort();
+  };
+  auto success_status = [](int status) { return status >= 200 && status <= 299; };
+  // The announced length is checked as soon as the head is there, before any body.
+  auto check_head = [&] {
+    if (head || cut) return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) return;
+    head = read_head(*reply);
+    if (success_status(head->status) && usable_content_length(head->content_length) > request.max_body_bytes) {
+      stop(request.too_large_error);
+    }
+  };
   auto take_body = [&] {
+    if (cut) return;
+    check_head();
+    if (cut) return;
     const QByteArray data = reply->readAll();
     if (data.isEmpty()) return;
     if (!head) head = read_head(*reply);
-    response.body.append(data.constData(), static_cast<std::size_t>(data.size()));
-    if (on_chunk) on_chunk(*head, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    std::string_view piece(data.constData(), static_cast<std::size_t>(data.size()));
+    if (received + piece.size() > request.max_body_bytes) {
+      if (success_status(head->status)) return stop(request.too_large_error);
+      piece = piece.substr(0, static_cast<std::size_t>(request.max_body_bytes - received));
+      cut = true;  // an error page is only ever read as far as the limit
+    }
+    received += piece.size();
+    if (request.keep_body) response.body.append(piece);
+    if (on_chunk && !piece.empty()) {
+      if (auto refused = on_chunk(*head, piece)) return stop(std::move(refused));
+    }
+    if (cut) reply->abort();
   };
 
   QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, check_head);
   QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take_body);
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
   take_body();
+  if (failure) return R::failure(*failure);
 
   response.head = head ? *head : read_head(*reply);
   const int status = response.head.status;
   const bool answered = status > 0;
-  const bool success_status = status >= 200 && status <= 299;
   // An error status is an answer; a broken or missing answer is an error.
-  if (reply->error() != QNetworkReply::NoError && (!answered || success_status)) {
+  if (!cut && reply->error() != QNetworkReply::NoError && (!answered || success_status(status))) {
     return R::failure(reply->errorString().toStdString());
   }
   if (!answered) return R::failure("the server sent no HTTP status");

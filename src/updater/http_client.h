@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,14 +29,22 @@ struct HttpResponse {
 struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The most body bytes taken. A success answer whose Content-Length or body
+  // goes past it ends the transfer with `too_large_error`, before a byte of
+  // it is handed on when the length says so; another answer is cut there.
+  std::uint64_t max_body_bytes = std::numeric_limits<std::uint64_t>::max();
+  std::string too_large_error;
+  // false: the body is handed only to the chunk function, never held whole.
+  bool keep_body = true;
 };
 
-// Called once per received piece of the body, never with an empty one.
-using BodyChunkFn = std::function<void(const HttpHead& head, std::string_view chunk)>;
+// Called once per received piece of the body, never with an empty one. A
+// text ends the transfer, and the call fails with it.
+using BodyChunkFn = std::function<std::optional<std::string>(const HttpHead& head, std::string_view chunk)>;
 
 // Any answer with a status is a response, whatever the status; only a
-// failure to get one (refused connection, broken transfer) is an error, with
-// the network layer's text.
+// failure to get one (refused connection, broken transfer), a body over the
+// limit or a refusal of the chunk function is an error, with its text.
 Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_chunk = {});
 
 // The Content-Length value as a number when it is a plain decimal, else 0.

@@ -2,7 +2,14 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace vp::updater {
@@ -111,26 +118,39 @@ Result<MinisignSignature> decode_signature(std::string_view signature_base64) {
   return R::success(std::move(sig));
 }
 
-std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
-                                          const MinisignPublicKey& key,
-                                          const MinisignSignature& signature) {
+PackageHasher::PackageHasher() {
+  static_assert(sizeof(crypto_generichash_state) <= sizeof(state_));
+  ensure_sodium();
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0,
+                          crypto_generichash_BYTES_MAX);
+}
+
+void PackageHasher::update(std::span<const std::uint8_t> bytes) {
+  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_.data()), bytes.data(),
+                            bytes.size());
+}
+
+PackageDigest PackageHasher::digest() const {
+  auto copy = state_;  // final() consumes the state
+  PackageDigest out{};
+  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(copy.data()), out.data(), out.size());
+  return out;
+}
+
+namespace {
+
+// The signed message: the package itself, or for the prehashed algorithm its digest.
+std::optional<std::string> verify_signed_message(std::span<const std::uint8_t> message,
+                                                 const MinisignPublicKey& key,
+                                                 const MinisignSignature& signature) {
   if (!ensure_sodium()) return "the signature library could not be initialised";
   if (signature.key_id != key.key_id) {
     return "the update was signed with the key " + key_id_text(signature.key_id) +
            ", not with the configured key " + key_id_text(key.key_id);
   }
-
-  int verdict = 0;
-  if (signature.prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), package.data(), package.size(), nullptr, 0);
-    verdict = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                          key.key.data());
-  } else {
-    verdict = crypto_sign_verify_detached(signature.signature.data(), package.data(), package.size(),
-                                          key.key.data());
+  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0) {
+    return "the update signature does not match the downloaded package";
   }
-  if (verdict != 0) return "the update signature does not match the downloaded package";
 
   std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
@@ -141,14 +161,65 @@ std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
   return std::nullopt;
 }
 
+// Both texts decoded, or the failure of the first that is not.
+Result<std::pair<MinisignPublicKey, MinisignSignature>> decode_key_and_signature(std::string_view pubkey_base64,
+                                                                               std::string_view signature_base64) {
+  using R = Result<std::pair<MinisignPublicKey, MinisignSignature>>;
+  auto key = decode_public_key(pubkey_base64);
+  if (!key.ok()) return R::failure(key.error());
+  auto signature = decode_signature(signature_base64);
+  if (!signature.ok()) return R::failure(signature.error());
+  return R::success({key.value(), std::move(signature).value()});
+}
+
+}  // namespace
+
+std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
+                                          const MinisignPublicKey& key,
+                                          const MinisignSignature& signature) {
+  if (!signature.prehashed) return verify_signed_message(package, key, signature);
+  PackageHasher hasher;
+  hasher.update(package);
+  const PackageDigest digest = hasher.digest();
+  return verify_signed_message(digest, key, signature);
+}
+
+std::optional<std::string> verify_minisign_file(const std::filesystem::path& file, const PackageDigest& digest,
+                                                std::string_view pubkey_base64,
+                                                std::string_view signature_base64) {
+  const auto decoded = decode_key_and_signature(pubkey_base64, signature_base64);
+  if (!decoded.ok()) return decoded.error();
+  const auto& [key, signature] = decoded.value();
+  if (signature.prehashed) return verify_signed_message(digest, key, signature);
+
+  // The legacy algorithm signs the bytes: map them rather than read them into memory.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return "could not read the update package " + file.string() + ": " + std::strerror(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const std::string why = std::strerror(errno);
+    ::close(fd);
+    return "could not read the update package " + file.string() + ": " + why;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return verify_signed_message({}, key, signature);
+  }
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return "could not read the update package " + file.string() + ": " + std::strerror(errno);
+  auto verdict = verify_signed_message({static_cast<const std::uint8_t*>(mapped), size}, key, signature);
+  ::munmap(mapped, size);
+  return verdict;
+}
+
 std::optional<std::string> verify_minisign(std::span<const std::uint8_t> package,
                                            std::string_view pubkey_base64,
                                            std::string_view signature_base64) {
-  const auto key = decode_public_key(pubkey_base64);
-  if (!key.ok()) return key.error();
-  const auto signature = decode_signature(signature_base64);
-  if (!signature.ok()) return signature.error();
-  return verify_package(package, key.value(), signature.value());
+  const auto decoded = decode_key_and_signature(pubkey_base64, signature_base64);
+  if (!decoded.ok()) return decoded.error();
+  return verify_package(package, decoded.value().first, decoded.value().second);
 }
 
 }  // namespace vp::updater

@@ -6,6 +6,7 @@
 #include "updater/result.h"
 
 #include <array>
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,10 +37,31 @@ Result<MinisignPublicKey> decode_public_key(std::string_view pubkey_base64);
 // From the base64 of a minisign signature file, as the manifest carries it.
 Result<MinisignSignature> decode_signature(std::string_view signature_base64);
 
+// The BLAKE2b-512 hash that the prehashed algorithm signs.
+using PackageDigest = std::array<std::uint8_t, 64>;
+
+// Hashes a package piece by piece as it arrives.
+class PackageHasher {
+ public:
+  PackageHasher();
+  void update(std::span<const std::uint8_t> bytes);
+  PackageDigest digest() const;  // of everything so far
+
+ private:
+  alignas(64) std::array<unsigned char, 384> state_{};  // crypto_generichash_state
+};
+
 // Nothing when the package verified; otherwise why it did not.
 std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
                                           const MinisignPublicKey& key,
                                           const MinisignSignature& signature);
+
+// Verifies the package kept in `file`, whose digest was taken while it was
+// written: the prehashed algorithm needs only the digest; the legacy one
+// signs the bytes themselves and reads them back from the file.
+std::optional<std::string> verify_minisign_file(const std::filesystem::path& file, const PackageDigest& digest,
+                                                std::string_view pubkey_base64,
+                                                std::string_view signature_base64);
 
 // Decodes both texts and verifies: the whole check in one call.
 std::optional<std::string> verify_minisign(std::span<const std::uint8_t> package,

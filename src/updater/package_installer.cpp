@@ -1,8 +1,6 @@
 #include "updater/package_installer.h"
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,30 +29,6 @@ std::string errno_text(int error) { return std::system_category().message(error)
 std::filesystem::path system_temp_root() {
   if (const char* dir = std::getenv("TMPDIR"); dir != nullptr && *dir != '\0') return dir;
   return "/tmp";
-}
-
-// Writes every byte, retrying short writes; the errno of a failure or 0.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-// The package as an executable only its owner can touch.
-std::optional<std::string> write_installer(const std::filesystem::path& path, std::span<const std::uint8_t> package) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
-  if (fd < 0) return "could not write the update installer " + path.string() + ": " + errno_text(errno);
-  int error = write_all(fd, package);
-  if (error == 0 && ::fchmod(fd, 0700) != 0) error = errno;  // the umask may have narrowed it
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return "could not write the update installer " + path.string() + ": " + errno_text(error);
-  return std::nullopt;
 }
 
 // Started directly, no shell: the path and the mode are separate arguments.
@@ -88,30 +62,25 @@ PackageInstaller PackageInstaller::for_this_process() {
   return PackageInstaller(system_temp_root(), quit_application);
 }
 
-std::optional<std::string> PackageInstaller::install(std::span<const std::uint8_t> package) {
-  // mkdtemp creates the folder with mode 0700: nobody else can swap the file.
-  std::string folder_template = (temp_root_ / "vellicor-panel-update-XXXXXX").string();
-  if (::mkdtemp(folder_template.data()) == nullptr) {
-    return "could not create a private folder for the update in " + temp_root_.string() + ": " +
-           errno_text(errno);
-  }
-  const std::filesystem::path folder = folder_template;
-  const std::filesystem::path installer = folder / kInstallerFileName;
+Result<std::unique_ptr<StagedPackage>> PackageInstaller::stage() const { return StagedPackage::create(temp_root_); }
 
-  std::optional<std::string> failure;
+std::optional<std::string> PackageInstaller::install(StagedPackage& staged) {
+  if (auto failure = staged.finish()) return failure;
   {
     // Two installs at once would each fork while the other's file is open.
-    std::lock_guard write_and_start(install_mutex());
-    failure = write_installer(installer, package);
-    if (!failure) failure = start_installer(installer);
+    std::lock_guard start(install_mutex());
+    if (auto failure = start_installer(staged.file())) return failure;
   }
-  if (failure) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return failure;
-  }
+  staged.keep();
   if (exit_process_) exit_process_();
   return std::nullopt;
+}
+
+std::optional<std::string> PackageInstaller::install(std::span<const std::uint8_t> package) {
+  auto staged = stage();
+  if (!staged.ok()) return staged.error();
+  if (auto failure = staged.value()->append(package)) return failure;
+  return install(*staged.value());
 }
 
 }  // namespace vp::updater

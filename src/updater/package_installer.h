@@ -1,9 +1,13 @@
 #pragma once
-// Starts a verified update package: writes it into a new private folder,
-// starts it directly in its passive mode and ends the host process.
+// Starts a verified update package from the private folder it was written
+// to, directly in its passive mode, and ends the host process.
+#include "updater/result.h"
+#include "updater/staged_package.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,22 +15,27 @@
 namespace vp::updater {
 
 inline constexpr const char* kPassiveModeArgument = "--passive";
-inline constexpr const char* kInstallerFileName = "vellicor-panel-installer";
 
 class PackageInstaller {
  public:
   using ProcessExit = std::function<void()>;
 
-  // `temp_root` receives one new folder per install; `exit_process` ends the
+  // `temp_root` receives one new folder per package; `exit_process` ends the
   // host once the installer runs (tests pass a recorder).
   PackageInstaller(std::filesystem::path temp_root, ProcessExit exit_process);
 
   // The system temporary folder and an exit that asks the application to quit.
   static PackageInstaller for_this_process();
 
-  // Nothing once the installer started and `exit_process` returned; the text
-  // of the failure when the package could not be written or started, in
-  // which case nothing of it is left behind.
+  // A new private folder to write a package into as it arrives.
+  Result<std::unique_ptr<StagedPackage>> stage() const;
+
+  // Nothing once the installer started from `staged` and `exit_process`
+  // returned; the text of the failure when it could not be started, in which
+  // case the folder goes with `staged`.
+  std::optional<std::string> install(StagedPackage& staged);
+
+  // The same for a package held in memory.
   std::optional<std::string> install(std::span<const std::uint8_t> package);
 
  private:

@@ -8,6 +8,7 @@
 #include "updater/semantic_version.h"
 #include "updater/transport_policy.h"
 
+#include <memory>
 #include <span>
 
 namespace vp::updater {
@@ -67,6 +68,13 @@ ProgressFn progress_to_pages(EventSink& sink) {
   };
 }
 
+std::string package_too_large_text(std::uint64_t max_package_bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::string size = max_package_bytes % kMiB == 0 ? std::to_string(max_package_bytes / kMiB) + " MiB"
+                                                         : std::to_string(max_package_bytes) + " bytes";
+  return "the update package is larger than " + size + ", the most this program downloads";
+}
+
 std::string download_failure_text(int status, std::string_view reason_sent) {
   std::string_view reason = standard_reason(status);
   if (reason.empty()) reason = reason_sent;
@@ -88,7 +96,9 @@ JsonResult check_for_update(const std::string& endpoint, const UpdaterSettings& 
 
   // 5: the manifest.
   const auto answer = http_get({manifest_location.value().text,
-                                {{"Accept", "application/json"}, {"User-Agent", user_agent(settings)}}});
+                                {{"Accept", "application/json"}, {"User-Agent", user_agent(settings)}},
+                                kMaxManifestBytes,
+                                std::string(kManifestTooLargeError)});
   if (!answer.ok()) return JsonResult::failure(answer.error());
   const int status = answer.value().head.status;
   if (status == 204) return JsonResult::success({{"updated", false}});
@@ -107,26 +117,42 @@ JsonResult check_for_update(const std::string& endpoint, const UpdaterSettings& 
   const auto package_location = fetchable_url(entry.value().url, settings.allow_insecure_http);
   if (!package_location.ok()) return JsonResult::failure(package_location.error());
 
-  auto report = [&](const HttpHead& head, std::string_view chunk) {
-    if (head.status < 200 || head.status > 299 || !on_chunk) return;  // an error page is no download
-    on_chunk(chunk.size(), usable_content_length(head.content_length));
+  // Written into the private folder as it arrives; nothing is held whole.
+  std::unique_ptr<StagedPackage> staged;
+  auto take_chunk = [&](const HttpHead& head, std::string_view chunk) -> std::optional<std::string> {
+    if (head.status < 200 || head.status > 299) return std::nullopt;  // an error page is no download
+    if (on_chunk) on_chunk(chunk.size(), usable_content_length(head.content_length));
+    if (!staged) {
+      auto created = installer.stage();
+      if (!created.ok()) return created.error();
+      staged = std::move(created.value());
+    }
+    return staged->append({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
   };
   const auto download = http_get({package_location.value().text,
-                                  {{"Accept", "application/octet-stream"}, {"User-Agent", user_agent(settings)}}},
-                                 report);
+                                  {{"Accept", "application/octet-stream"}, {"User-Agent", user_agent(settings)}},
+                                  settings.max_package_bytes,
+                                  package_too_large_text(settings.max_package_bytes),
+                                  false},
+                                 take_chunk);
   if (!download.ok()) return JsonResult::failure(download.error());
   const HttpHead& head = download.value().head;
   if (head.status < 200 || head.status > 299) {
     return JsonResult::failure(download_failure_text(head.status, head.reason));
   }
 
-  // 8: only a package that verified is ever written or started.
-  const std::string& body = download.value().body;
-  const std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-  if (auto refusal = verify_minisign(package, settings.pubkey_base64, entry.value().signature)) {
+  // 8: only a package that verified is ever started; `staged` takes its folder along otherwise.
+  if (!staged) {
+    auto created = installer.stage();  // an empty package
+    if (!created.ok()) return JsonResult::failure(created.error());
+    staged = std::move(created.value());
+  }
+  if (auto failure = staged->finish()) return JsonResult::failure(*failure);
+  if (auto refusal = verify_minisign_file(staged->file(), staged->digest(), settings.pubkey_base64,
+                                          entry.value().signature)) {
     return JsonResult::failure(*refusal);
   }
-  if (auto failure = installer.install(package)) return JsonResult::failure(*failure);
+  if (auto failure = installer.install(*staged)) return JsonResult::failure(*failure);
 
   // 9: the exit function returned.
   return JsonResult::success({{"updated", true}, {"version", manifest.value().version_text}});

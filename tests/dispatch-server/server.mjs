@@ -5,7 +5,8 @@ import { readFile, stat } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Server as SocketServer } from 'socket.io';
+import { attachRealtime } from './realtime.mjs';
+import { imbeControl, serveVocoderModule, vocoderModuleFile } from './imbeVoice.mjs';
 import { serveSoundAssets } from './soundAssets.mjs';
 import { serveVoiceFeed } from './voiceFeed.mjs';
 
@@ -66,6 +67,8 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
   const sessions = new Map();
   const requests = [];
   const events = [];
+  /** Every handshake of the realtime link with its outcome and time. */
+  const handshakes = [];
   /** path -> [{ status, body, raw, times }] */
   const failures = new Map();
   /** path -> delay in ms */
@@ -96,9 +99,21 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     const i = list.indexOf(id);
     if (i >= 0) list.splice(i, 1);
   };
-  const emitChannelState = (key) => {
-    const entry = channelEntry(key);
-    io.emit('channelState', { frequency: key, ...entry });
+  // Filled in once the HTTP server exists; the realtime side shares state, sessions and the event log.
+  let realtime;
+  const emitChannelState = (key) => realtime.emitChannelState(key);
+  const emit = (event, payload) => realtime.io.emit(event, payload);
+
+  /** The tone of an alert's configuration entry for an action. */
+  const alertTone = (entry, action) => {
+    const fromTones = entry?.tones?.[action];
+    if (typeof fromTones === 'string' && fromTones !== '') return fromTones;
+    if (typeof entry?.tone === 'string' && entry.tone !== '') return entry.tone;
+    return action === 'deactivate' ? 'ALERT_B' : undefined;
+  };
+  const announce = (type, message, frequency, tone) => {
+    emit('dispatchNotification', { type, message, frequency });
+    if (tone) emit('serverTone', { tone });
   };
 
   const send = (res, status, body) => {
@@ -131,16 +146,34 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       panicStatus: state.panicStatus, channels: state.channels,
     }],
     'GET /radio/dispatch/tones': () => [200, state.tones],
+    // Alerts and broadcasts are announced to every console, the sender's included: a notification
+    // and the alert's tone as a server tone (which the sender skips as the echo of its own).
     'POST /radio/dispatch/alert/trigger': (req, body) => {
-      state.activeAlerts[frequencyKey(body.frequency)] = { name: body.alertType };
+      const key = frequencyKey(body.frequency);
+      state.activeAlerts[key] = { name: body.alertType };
+      announce('alert_activated', `${body.alertType} activated on ${key} MHz`, key, alertTone(body.alertConfig, 'activate'));
       return [200, { success: true }];
     },
     'POST /radio/dispatch/alert/clear': (req, body) => {
-      delete state.activeAlerts[frequencyKey(body.frequency)];
+      const key = frequencyKey(body.frequency);
+      const name = body.alertType ?? state.activeAlerts[key]?.name ?? 'Alert';
+      delete state.activeAlerts[key];
+      // A clear that names no alert (a broadcast's) has no tone to announce.
+      const tone = body.alertConfig ? alertTone(body.alertConfig, 'deactivate') : undefined;
+      announce('alert_cleared', `${name} cleared on ${key} MHz`, key, tone);
       return [200, { success: true }];
     },
-    'POST /radio/dispatch/alert/oneshot': () => [200, { success: true }],
-    'POST /radio/dispatch/broadcast': () => [200, { success: true }],
+    'POST /radio/dispatch/alert/oneshot': (req, body) => {
+      const key = frequencyKey(body.frequency);
+      announce('oneshot_alert', `${body.alertConfig?.name ?? 'Alert'} on ${key} MHz`, key, alertTone(body.alertConfig, 'activate'));
+      return [200, { success: true }];
+    },
+    'POST /radio/dispatch/broadcast': (req, body) => {
+      const key = frequencyKey(body.frequency);
+      if (body.isPersistent === true) state.activeAlerts[key] = { name: body.type };
+      announce('broadcast_alert', String(body.message ?? ''), key, typeof body.tone === 'string' ? body.tone : undefined);
+      return [200, { success: true }];
+    },
     'POST /dispatch/user/alert': (req, body) => (Number.isInteger(body.userId) ? [200, { success: true }] : [400, { error: 'userId must be an integer' }]),
     'POST /dispatch/user/set-player-callsign': (req, body) => {
       if (typeof body.userId !== 'string') return [400, { error: 'userId must be a string' }];
@@ -172,14 +205,14 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       if (!Array.isArray(body.frequencies) || body.frequencies.length < 2) return [400, { error: 'A patch needs at least two channels' }];
       const patch = { id: `patch-${state.nextPatchId++}`, label: String(body.label ?? ''), frequencies: body.frequencies };
       state.activePatches.push(patch);
-      io.emit('patchCreated', patch);
+      emit('patchCreated', patch);
       return [200, { success: true, patch }];
     },
     'POST /api/patch/remove': (req, body) => {
       const before = state.activePatches.length;
       state.activePatches = state.activePatches.filter((p) => p.id !== body.id);
       if (state.activePatches.length === before) return [404, { error: 'Patch not found' }];
-      io.emit('patchRemoved', { id: body.id });
+      emit('patchRemoved', { id: body.id });
       return [200, { success: true }];
     },
   };
@@ -189,9 +222,11 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     'GET /__control/state': () => [200, { ...state, sessions: [...sessions.entries()].map(([id, s]) => ({ id, ...s })) }],
     'GET /__control/requests': () => [200, requests],
     'GET /__control/events': () => [200, events],
+    'GET /__control/handshakes': () => [200, handshakes],
     'POST /__control/clear-log': () => {
       requests.length = 0;
       events.length = 0;
+      handshakes.length = 0;
       return [200, { ok: true }];
     },
     // { path: "GET /radio/dispatch/status", status: 500, body: {...} | raw: "text", times: 1 }
@@ -218,27 +253,6 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       sessions.clear();
       return [200, { ok: true }];
     },
-    'POST /__control/talk': (req, body) => {
-      const key = frequencyKey(body.frequency);
-      const entry = channelEntry(key);
-      if (body.state) entry.activeTalkers.includes(body.serverId) || entry.activeTalkers.push(body.serverId);
-      else removeFrom(entry.activeTalkers, body.serverId);
-      io.emit('talkingState', { serverId: body.serverId, frequency: key, state: Boolean(body.state) });
-      return [200, { ok: true }];
-    },
-    'POST /__control/voice': (req, body) => {
-      io.emit('voice', { data: body.data, serverId: body.serverId, frequency: frequencyKey(body.frequency), encoding: body.encoding ?? 'opus' });
-      return [200, { ok: true }];
-    },
-    'POST /__control/emit': (req, body) => {
-      if (typeof body.event !== 'string') return [400, { error: 'event (text) is required' }];
-      io.emit(body.event, body.payload);
-      return [200, { ok: true }];
-    },
-    'POST /__control/drop': () => {
-      io.disconnectSockets(true);
-      return [200, { ok: true }];
-    },
     'POST /__control/set': (req, body) => {
       // Replaces top-level members of the state, e.g. { panicStatus: {...} } or { authMethod: "discord" }.
       if (!body || typeof body !== 'object') return [400, { error: 'an object of state members is required' }];
@@ -252,9 +266,13 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       delays.clear();
       requests.length = 0;
       events.length = 0;
+      handshakes.length = 0;
+      realtime.reset();
       return [200, { ok: true }];
     },
   };
+
+  Object.assign(control, imbeControl({ emit, frequencyKey, wasmFile: vocoderModuleFile(staticDir) }));
 
   async function serveStatic(res, urlPath) {
     if (!staticDir) return send(res, 404, { error: 'not found' });
@@ -282,7 +300,8 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     try {
       const text = await readBody(req);
       if (await serveSoundAssets(req, res, url, text)) return;
-      if (await serveVoiceFeed(req, res, url, text, (event, payload) => io.emit(event, payload))) return;
+      if (await serveVoiceFeed(req, res, url, text, emit)) return;
+      if (await serveVocoderModule(req, res, url, staticDir)) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];
       let body = {};
@@ -294,12 +313,12 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
         }
       }
       if (controlHandler) {
-        const [status, answer] = controlHandler(req, body, base);
+        const [status, answer] = await controlHandler(req, body, base);
         return send(res, status, answer);
       }
       const handler = routes[route];
       if (!handler) return serveStatic(res, url.pathname);
-      requests.push({ route, headers: { authorization: req.headers.authorization, 'x-session-id': req.headers['x-session-id'], 'content-type': req.headers['content-type'] }, body: text === '' ? undefined : body });
+      requests.push({ at: Date.now(), route, headers: { authorization: req.headers.authorization, 'x-session-id': req.headers['x-session-id'], 'content-type': req.headers['content-type'] }, body: text === '' ? undefined : body });
       const delay = delays.get(route);
       if (delay) await new Promise((r) => setTimeout(r, delay));
       const planned = failures.get(route);
@@ -332,63 +351,24 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     res.end();
   }
 
-  const io = new SocketServer(server, { cors: { origin: true, credentials: false } });
-  io.use((socket, next) => {
-    const { authToken, sessionId, serverId } = socket.handshake.auth ?? {};
-    const session = sessions.get(String(sessionId ?? ''));
-    if (!session || session.token !== authToken) return next(new Error('unauthorized'));
-    socket.data.serverId = serverId;
-    next();
-  });
-  io.on('connection', (socket) => {
-    const record = (event, payload) => events.push({ socket: socket.id, event, payload });
-    record('connection', socket.handshake.auth?.serverId);
-    socket.onAny((event, payload) => record(event, payload));
-    socket.on('heartbeat', () => socket.emit('heartbeat_response', { time: Date.now() }));
-    socket.on('setSpeakerChannel', (frequency) => {
-      const id = socket.data.serverId;
-      for (const [key, entry] of Object.entries(state.channels)) {
-        if (entry.speakers.includes(id)) {
-          removeFrom(entry.speakers, id);
-          emitChannelState(key);
-        }
-      }
-      if (frequency !== null && frequency !== undefined) {
-        const key = frequencyKey(frequency);
-        channelEntry(key).speakers.push(id);
-        emitChannelState(key);
-      }
-    });
-    socket.on('addListeningChannel', (frequency) => {
-      const key = frequencyKey(frequency);
-      const entry = channelEntry(key);
-      entry.listeners.includes(socket.data.serverId) || entry.listeners.push(socket.data.serverId);
-      emitChannelState(key);
-    });
-    socket.on('removeListeningChannel', (frequency) => {
-      const key = frequencyKey(frequency);
-      removeFrom(channelEntry(key).listeners, socket.data.serverId);
-      emitChannelState(key);
-    });
-    socket.on('updateUserInfo', (info) => {
-      if (info && typeof info === 'object') state.players[String(socket.data.serverId)] = { name: info.name, nacId: info.nacId ?? '' };
-    });
-  });
+  realtime = attachRealtime(server, { getState: () => state, sessions, events, handshakes, frequencyKey });
+  Object.assign(control, realtime.control);
 
   await new Promise((resolve) => server.listen(port, host, resolve));
   const actualPort = server.address().port;
   return {
     url: `http://${host}:${actualPort}`,
     port: actualPort,
-    io,
+    io: realtime.io,
     get state() {
       return state;
     },
     sessions,
     requests,
     events,
+    handshakes,
     async close() {
-      io.close();
+      realtime.close();
       const closed = new Promise((resolve) => server.close(() => resolve()));
       // A browser's keep-alive connections would otherwise hold the close open.
       server.closeAllConnections();

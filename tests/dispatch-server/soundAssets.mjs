@@ -6,6 +6,7 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { wavFile } from './wav.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const radiosDir = path.join(here, 'radios');
@@ -18,35 +19,7 @@ export const synthesisedWavs = {
   'default/sounds/click.wav': { freq: 2500, ms: 25 },
 };
 
-/** A 16-bit PCM WAV file around interleaved sample bytes. */
-export function wavFile(data, { channels = 1, rate = RATE } = {}) {
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'ascii');
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8, 'ascii');
-  header.write('fmt ', 12, 'ascii');
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(channels, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * channels * 2, 28);
-  header.writeUInt16LE(channels * 2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'ascii');
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
-
-/** A mono 16-bit PCM WAV file of samples in -1 .. 1. */
-export function pcmWav(samples, rate = RATE) {
-  const data = Buffer.alloc(samples.length * 2);
-  for (let i = 0; i < samples.length; i++) {
-    data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), i * 2);
-  }
-  return wavFile(data, { rate });
-}
-
-/** A sine with 5 ms fades, so it starts and ends without a click. */
+/** A mono 16-bit PCM WAV file of a sine with 5 ms fades, so it starts and ends without a click. */
 export function sineWav({ freq, ms, rate = RATE, amplitude = 0.5 }) {
   const frames = Math.round((rate * ms) / 1000);
   const fade = Math.round(rate * 0.005);
@@ -55,7 +28,7 @@ export function sineWav({ freq, ms, rate = RATE, amplitude = 0.5 }) {
     const edge = Math.min(1, i / fade, (frames - 1 - i) / fade);
     samples[i] = amplitude * Math.max(0, edge) * Math.sin((2 * Math.PI * freq * i) / rate);
   }
-  return pcmWav(samples, rate);
+  return wavFile(samples, rate);
 }
 
 /** A repeatable noise source in -1 .. 1, so every run serves the same bytes. */
@@ -182,7 +155,7 @@ export async function serveSoundAssets(req, res, url, text) {
   }
   const sound = synthesisedSounds[relative];
   if (sound) {
-    answer(req, res, 200, 'audio/wav', pcmWav(sound()));
+    answer(req, res, 200, 'audio/wav', wavFile(sound(), RATE));
     return true;
   }
   if (relative === BROKEN_SOUND) {

@@ -10,7 +10,7 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { pcmWav, wavFile } from './soundAssets.mjs';
+import { pcm16WavFile, wavFile } from './wav.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const DEFAULT_VOICE_DIR = path.resolve(here, '../output');
@@ -66,7 +66,7 @@ export function speechLikeSamples(rate, seconds, seed = 20240601) {
 
 /** A WAV file of speech-like sound, for a fake microphone or a fed player. */
 export function speechWav({ seconds = 4, rate = 48000 } = {}) {
-  return pcmWav(speechLikeSamples(rate, seconds), rate);
+  return wavFile(speechLikeSamples(rate, seconds), rate);
 }
 
 /** The format and samples of a 16-bit PCM WAV file; anything else is refused with its reason. */
@@ -102,7 +102,7 @@ export function voiceChunksFromWav(bytes, chunkMs = CHUNK_MS) {
   const usable = format.data.length - (format.data.length % frameBytes);
   const chunks = [];
   for (let at = 0; at < usable; at += step) {
-    chunks.push(wavFile(format.data.subarray(at, Math.min(usable, at + step)), format).toString('base64'));
+    chunks.push(pcm16WavFile(format.data.subarray(at, Math.min(usable, at + step)), format).toString('base64'));
   }
   return chunks;
 }

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { io } from 'socket.io-client';
 import { startDispatchServer } from './server.mjs';
-import { pcmWav } from './soundAssets.mjs';
+import { wavFile } from './wav.mjs';
 import { DEFAULT_VOICE_DIR, readPcmWav, relayVoice, speechLikeSamples, speechWav, startVoiceFeed, voiceChunksFromWav } from './voiceFeed.mjs';
 
 const rms = (x, from = 0, to = x.length) => {
@@ -55,7 +55,7 @@ describe('speech-like sound', () => {
 
 describe('voice chunks from a WAV file', () => {
   test('1 s cut into 300 ms whole files, the last one shorter, together the whole sound', () => {
-    const wav = pcmWav(speechLikeSamples(48000, 1));
+    const wav = wavFile(speechLikeSamples(48000, 1), 48000);
     const chunks = voiceChunksFromWav(wav).map((c) => readPcmWav(Buffer.from(c, 'base64')));
     assert.deepEqual(chunks.map((c) => c.data.length / 2), [14400, 14400, 14400, 4800]);
     assert.ok(chunks.every((c) => c.rate === 48000 && c.channels === 1));
@@ -114,7 +114,7 @@ describe('feeding a player voice', () => {
 
   before(async () => {
     mkdirSync(DEFAULT_VOICE_DIR, { recursive: true });
-    writeFileSync(voiceFile, pcmWav(speechLikeSamples(8000, 0.5), 8000));
+    writeFileSync(voiceFile, wavFile(speechLikeSamples(8000, 0.5), 8000));
     server = await startDispatchServer({ scenario: 'basic', port: 0 });
     const answer = await fetch(`${server.url}/radio/dispatch/auth`, {
       method: 'POST',

@@ -1,6 +1,6 @@
 import { boardLoaded, expect, signInWithNac, test } from './fixtures';
 
-test('malformed status answers keep the board and are logged, without page errors', async ({ page, dispatch }) => {
+test('malformed status answers keep the board and are logged entry by entry, without page errors', async ({ page, dispatch }) => {
   const logged: string[] = [];
   const pageErrors: Error[] = [];
   page.on('console', (m) => logged.push(m.text()));
@@ -15,7 +15,9 @@ test('malformed status answers keep the board and are logged, without page error
   ]) {
     await dispatch.control('fail', { path: 'GET /radio/dispatch/status', ...failure, times: 1 });
   }
-  await expect.poll(() => logged.filter((t) => t.startsWith('[dispatch] Failed to fetch status:')).length, { timeout: 10_000 }).toBe(3);
+  for (const line of ['[dispatch] Failed to fetch status:', '[dispatch] Skipping channels: not an object', '[dispatch] Skipping users.7: not an object']) {
+    await expect.poll(() => logged.some((t) => t.startsWith(line)), { timeout: 10_000 }).toBe(true);
+  }
   await boardLoaded(page);
   await expect(page.getByRole('dialog')).toHaveCount(0);
   expect(pageErrors).toEqual([]);

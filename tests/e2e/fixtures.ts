@@ -5,6 +5,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 // @ts-expect-error plain ESM module without type declarations
 import { startDispatchServer } from '../dispatch-server/server.mjs';
+// @ts-expect-error plain ESM module without type declarations
+import { buildHarness } from './harness/build.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const distDir = path.join(process.env.VP_BUILD_DIR ?? path.join(repo, 'build'), 'dist');
@@ -13,11 +15,20 @@ export const outputDir = path.join(repo, 'tests/output');
 export interface StandIn {
   url: string;
   control(name: string, body?: unknown): Promise<unknown>;
-  requests(): Promise<Array<{ route: string; headers: Record<string, string | undefined>; body?: unknown }>>;
-  events(): Promise<Array<{ event: string; payload: unknown }>>;
+  requests(): Promise<Array<{ at: number; route: string; headers: Record<string, string | undefined>; body?: unknown }>>;
+  events(): Promise<Array<{ at: number; socket?: string; event: string; payload: unknown }>>;
+  handshakes(): Promise<Array<{ at: number; serverId: unknown; outcome: string }>>;
+  /** The server's own view: its state (channels, players, patches) and live links. */
+  get<T = unknown>(name: string): Promise<T>;
 }
 
-export const test = base.extend<{ dispatch: StandIn }>({
+interface HarnessBundle {
+  html: string;
+  script: string;
+}
+
+export const test = base.extend<{ dispatch: StandIn; openHarness: (target?: Page) => Promise<void> }, { harnessBundle: HarnessBundle }>({
+  harnessBundle: [async ({}, use) => use(await buildHarness()), { scope: 'worker' }],
   dispatch: async ({}, use) => {
     if (!existsSync(path.join(distDir, 'index.html'))) throw new Error(`no built console in ${distDir}; build first`);
     const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
@@ -35,8 +46,24 @@ export const test = base.extend<{ dispatch: StandIn }>({
       control: (name, body = {}) => call('POST', name, body),
       requests: () => call('GET', 'requests') as never,
       events: () => call('GET', 'events') as never,
+      handshakes: () => call('GET', 'handshakes') as never,
+      get: (name) => call('GET', name) as never,
     });
     await server.close();
+  },
+  // The console core alone in a page at the stand-in's origin (see harness/entry.ts); the test's
+  // page unless another is given (a second console, for example).
+  openHarness: async ({ page: testPage, dispatch, harnessBundle }, use) => {
+    await use(async (page = testPage) => {
+      await page.route(`${dispatch.url}/__harness/**`, (route) => {
+        const isScript = new URL(route.request().url()).pathname.endsWith('.js');
+        return route.fulfill(
+          isScript ? { body: harnessBundle.script, contentType: 'text/javascript' } : { body: harnessBundle.html, contentType: 'text/html' },
+        );
+      });
+      await page.goto(`${dispatch.url}/__harness/`);
+      await page.waitForFunction(() => 'vp' in window);
+    });
   },
 });
 

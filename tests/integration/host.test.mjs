@@ -3,59 +3,22 @@
 // pages of other origins refused.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import path from 'node:path';
-import {
-  CdpPage,
-  closeMainWindowAndWait,
-  programPath,
-  removeDir,
-  startHost,
-  startXvfb,
-  tempDir,
-} from './lib/host-harness.mjs';
+import { READY_LINE as READY, closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
 
 const APP_ID = 'app.vellicor.panel';
-const READY = 'Global PTT monitoring initialized';
 const START_LINES = ['Successfully initialized global device event handler', READY];
 const KNOWN_LINE = /^(Loading settings from store: |Successfully initialized|Global PTT monitoring|Settings saved)/;
 
 const settingsFile = (dataHome) => path.join(dataHome, APP_ID, 'settings.json');
 
-let xvfb;
-const dirs = [];
-
-before(async () => {
-  assert.ok(existsSync(programPath), `build the program first: ${programPath}`);
-  xvfb = await startXvfb();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  dirs.forEach(removeDir);
-});
-
-function newDataHome() {
-  const dir = tempDir('vp-host-');
-  dirs.push(dir);
-  return dir;
-}
-
-// Starts the program, waits for setup, attaches to the main page.
-async function launch(dataHome) {
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    return { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
-}
-
+const frame = programTestFrame('vp-host-');
+const newDataHome = frame.newDataHome;
+const launch = (dataHome) => frame.launch(dataHome);
 
 describe('settings from the page', () => {
   const dataHome = newDataHome();
@@ -100,7 +63,7 @@ describe('settings from the page', () => {
       // The console keeps its own settings in web storage and its session in cookies.
       await app.page.evaluate("localStorage.setItem('vp-probe', 'kept'); document.cookie = 'vp_probe=kept; path=/'");
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -119,7 +82,7 @@ describe('settings from the page', () => {
       assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T', 'nothing changed');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -135,7 +98,7 @@ describe('settings from the page', () => {
       assert.equal(await app.page.evaluate("localStorage.getItem('vp-probe')"), 'kept');
       assert.match(await app.page.evaluate('document.cookie'), /(^|; )vp_probe=kept(;|$)/);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
@@ -159,9 +122,55 @@ describe('an unreadable settings store', () => {
         assert.equal(got.value.ptt_key, 'T');
         assert.equal(got.value.has_configured_endpoint, false);
       } finally {
-        await closeMainWindowAndWait(xvfb.display, app);
+        await closeMainWindowAndWait(frame.display, app);
       }
       assert.equal(readFileSync(settingsFile(dataHome), 'utf8'), content);
+    });
+  }
+});
+
+describe('settings store probes', () => {
+  const deep = `{"endpoint": "http://10.0.0.1:30120", "ptt_key": "F5", "layout": ${'['.repeat(50000)}${']'.repeat(50000)}}`;
+  const cases = [
+    {
+      name: 'a value nested 50,000 levels deep in an unknown key',
+      plant: (folder) => writeFileSync(path.join(folder, 'settings.json'), deep),
+      check: (folder) => assert.equal(readFileSync(path.join(folder, 'settings.json.unreadable'), 'utf8'), deep),
+    },
+    {
+      name: 'a FIFO named settings.json',
+      plant: (folder) => execFileSync('mkfifo', [path.join(folder, 'settings.json')]),
+      check: (folder) => assert.ok(lstatSync(path.join(folder, 'settings.json.unreadable')).isFIFO()),
+    },
+    {
+      name: 'a link planted as settings.json.tmp',
+      plant: (folder) => {
+        writeFileSync(path.join(folder, 'victim'), 'precious');
+        symlinkSync(path.join(folder, 'victim'), path.join(folder, 'settings.json.tmp'));
+      },
+      check: (folder) => assert.equal(readFileSync(path.join(folder, 'victim'), 'utf8'), 'precious'),
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: starts with defaults, saves, and harms nothing`, async () => {
+      const dataHome = newDataHome();
+      const folder = path.join(dataHome, APP_ID);
+      mkdirSync(folder, { recursive: true });
+      c.plant(folder);
+      const app = await launch(dataHome);
+      try {
+        assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T');
+        const saved = await app.page.invoke('update_settings', {
+          newSettings: { endpoint: 'http://127.0.0.1:30120', ptt_key: 'F9', has_configured_endpoint: true },
+        });
+        assert.deepEqual(saved, { ok: true, value: null });
+        assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'F9', 'the program is still running');
+      } finally {
+        await closeMainWindowAndWait(frame.display, app);
+      }
+      assert.ok(lstatSync(settingsFile(dataHome)).isFile());
+      assert.equal(JSON.parse(readFileSync(settingsFile(dataHome), 'utf8')).ptt_key, 'F9');
+      c.check(folder);
     });
   }
 });
@@ -194,7 +203,7 @@ describe('pages of other origins', () => {
       assert.equal(listened, 'Command plugin:event|listen not allowed by ACL');
       assert.equal(app.host.lines.some((l) => l.startsWith('Settings saved')), false);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 
@@ -208,31 +217,58 @@ describe('pages of other origins', () => {
       );
       assert.equal(unlisten, 'function');
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
 
 describe('the local origin', () => {
-  test('moves to a free port when the fixed one is taken, and the window follows it', async () => {
+  test('with the first port taken, every start falls back to the same port, and web storage stays', async () => {
+    // Whoever holds 17345 (this test, or another program) holds it for both starts.
     const squatter = net.createServer();
     const took = await new Promise((resolve) => {
       squatter.once('error', () => resolve(false));
       squatter.listen(17345, '127.0.0.1', () => resolve(true));
     });
+    const dataHome = newDataHome();
     try {
-      const app = await launch(newDataHome());
-      try {
-        const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
-        assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
-        assert.notEqual(origin, 'http://127.0.0.1:17345');
-        if (took) assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`));
-        assert.equal((await app.page.invoke('get_settings')).ok, true);
-      } finally {
-        await closeMainWindowAndWait(xvfb.display, app);
+      const origins = [];
+      for (const run of ['first', 'second']) {
+        const app = await launch(dataHome);
+        try {
+          const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
+          origins.push(origin);
+          assert.match(origin, /^http:\/\/127\.0\.0\.1:173(4[6-9]|5[0-2])$/, 'a port of the fixed list');
+          assert.ok(app.host.lines.includes(`Port 17345 is in use; serving the console at ${origin}`),
+            app.host.describe());
+          assert.equal((await app.page.invoke('get_settings')).ok, true);
+          // The console's own settings live in the origin's web storage.
+          const stored = "JSON.parse(localStorage.getItem('dispatch_settings') ?? '{}')";
+          if (run === 'first') {
+            await app.page.evaluate(
+              `localStorage.setItem('dispatch_settings', JSON.stringify({ ...${stored}, callsign: 'ORIGIN-7' })); true`);
+          } else {
+            assert.equal(await app.page.evaluate(`${stored}.callsign`), 'ORIGIN-7');
+          }
+        } finally {
+          await closeMainWindowAndWait(frame.display, app);
+        }
       }
+      assert.equal(origins[1], origins[0]);
     } finally {
       await new Promise((r) => (took ? squatter.close(r) : r()));
+    }
+  });
+
+  test('the start-up line names the port', async () => {
+    const app = await launch(newDataHome());
+    try {
+      const origin = await app.page.waitFor('location.protocol === "http:" && location.origin');
+      const line = app.host.lines.find((l) => /serving the console at /i.test(l));
+      assert.ok(line === `Serving the console at ${origin}` ||
+        line === `Port 17345 is in use; serving the console at ${origin}`, app.host.describe());
+    } finally {
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
@@ -257,13 +293,13 @@ describe('host events', () => {
         { event: 'ptt-event', payload: { action: 'keyup', key: 'F8' } },
       ]);
     } finally {
-      await closeMainWindowAndWait(xvfb.display, app);
+      await closeMainWindowAndWait(frame.display, app);
     }
   });
 });
 
 function xdotool(args) {
-  const env = { ...process.env, DISPLAY: xvfb.display };
+  const env = { ...process.env, DISPLAY: frame.display };
   delete env.XAUTHORITY;
   return new Promise((resolve, reject) =>
     execFile('xdotool', args, { env }, (error) => (error ? reject(error) : resolve())),

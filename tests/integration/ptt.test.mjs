@@ -5,11 +5,10 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import {
-  CdpPage, closeMainWindowAndWait, programPath, removeDir, startHost, startXvfb, tempDir,
+  closeMainWindowAndWait, launchHost, programPath, removeDir, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 import { focusedWindow, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
 
-const READY = 'Global PTT monitoring initialized';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Several poll intervals of 50 ms: long enough for the poller to see a change.
 const SETTLE_MS = 400;
@@ -24,14 +23,7 @@ before(async () => {
   xvfb = await startXvfb();
   const dataHome = tempDir('vp-ptt-');
   dirs.push(dataHome);
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    app = { host, page: await CdpPage.connect(host.debugPort) };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
+  app = await launchHost({ display: xvfb.display, dataHome });
   await app.page.waitFor('typeof window.__VELLICOR__ === "object"');
   await app.page.evaluate(
     "window.__pttSeen = []; window.__VELLICOR__.event.listen('ptt-event', (e) => window.__pttSeen.push(e.payload)).then(() => true)",

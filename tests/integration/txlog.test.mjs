@@ -4,13 +4,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import {
-  CdpPage, closeMainWindowAndWait, listTargets, programPath, removeDir, startHost, startXvfb, tempDir,
+  CdpPage, closeMainWindowAndWait, launchHost, listTargets, programPath, removeDir, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 import {
   focusedWindow, geometry, startOtherWindow, transientFor, waitForWindows,
 } from './lib/x11-tools.mjs';
 
-const READY = 'Global PTT monitoring initialized';
 const SCREEN = { width: 1600, height: 1000 };  // the harness's Xvfb screen
 const isPopoutPage = (url) => url.includes('/index.html?popout=txlog');
 
@@ -33,15 +32,7 @@ after(async () => {
 async function launch() {
   const dataHome = tempDir('vp-txlog-');
   dirs.push(dataHome);
-  const host = await startHost({ display: xvfb.display, dataHome });
-  try {
-    await host.waitForLine(READY);
-    const page = await CdpPage.connect(host.debugPort, (url) => url.endsWith('/index.html'));
-    return { host, page };
-  } catch (e) {
-    await host.kill();
-    throw e;
-  }
+  return launchHost({ display: xvfb.display, dataHome }, (url) => url.endsWith('/index.html'));
 }
 
 

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,32 +119,155 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableStore, ::testing::ValuesIn(kUnreadable
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, SavingOverAnUnreadableFileKeepsItAside) {
-  write(file, "{broken");
-  JsonFileStores stores(folder, "");
-  ::testing::internal::CaptureStdout();
-  auto store = stores.open("settings.json").store;
-  store->set("ptt_key", "G");
-  const auto error = store->save();
-  ::testing::internal::GetCapturedStdout();
-  ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(read(folder / "settings.json.unreadable"), "{broken");
-  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+  // Each later unreadable file goes beside the copies kept before it, never over them.
+  const char* contents[] = {"{broken", "{second broken", "{third broken"};
+  for (const char* content : contents) {
+    write(file, content);
+    JsonFileStores stores(folder, "");
+    ::testing::internal::CaptureStdout();
+    auto store = stores.open("settings.json").store;
+    store->set("ptt_key", "G");
+    const auto error = store->save();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+  }
+  EXPECT_EQ(read(folder / "settings.json.unreadable"), contents[0]);
+  EXPECT_EQ(read(folder / "settings.json.unreadable.1"), contents[1]);
+  EXPECT_EQ(read(folder / "settings.json.unreadable.2"), contents[2]);
 }
+
+// Writes past `bytes` fail with EFBIG while it lives, also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int) = nullptr;
+};
 
 TEST_F(StoreTest, FailedSaveLeavesTheOldFileAndRetriesAtExit) {
   write(file, R"({"ptt_key":"T"})");
   JsonFileStores stores(folder, "");
   auto store = stores.open("settings.json").store;
   store->set("ptt_key", "G");
-  // A folder in the temporary file's place makes the write fail, also for root.
-  fs::create_directories(folder / "settings.json.tmp");
-  const auto error = store->save();
-  fs::remove(folder / "settings.json.tmp");
+  std::optional<std::string> error;
+  {
+    const FileSizeLimit limit(8);
+    error = store->save();
+  }
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("failed to write"), std::string::npos);
   EXPECT_EQ(read(file), R"({"ptt_key":"T"})");
   stores.save_all_on_exit();
   EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+}
+
+TEST_F(StoreTest, PlantedLinksUnderTemporaryNamesAreNotFollowed) {
+  // Another local user or program may plant links where a fixed temporary name would be.
+  write(folder / "victim", "precious");
+  for (const char* name : {"settings.json.tmp", "settings.json.tmp-000000", "settings.json.new"}) {
+    fs::create_symlink(folder / "victim", folder / name);
+  }
+  JsonFileStores stores(folder, "");
+  auto store = stores.open("settings.json").store;
+  store->set("ptt_key", "G");
+  ASSERT_FALSE(store->save());
+  EXPECT_EQ(read(folder / "victim"), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+}
+
+TEST_F(StoreTest, TwoStoresOnOneFileNeverShareATemporaryFile) {
+  // Two programs on one data folder write at the same moment: each file is whole.
+  JsonFileStores first_stores(folder, "");
+  JsonFileStores second_stores(folder, "");
+  auto first = first_stores.open("settings.json").store;
+  auto second = second_stores.open("settings.json").store;
+  first->set("ptt_key", std::string(200000, 'a'));
+  second->set("ptt_key", std::string(200000, 'b'));
+  for (int round = 0; round < 20; ++round) {
+    auto a = std::async(std::launch::async, [&] { return first->save(); });
+    auto b = std::async(std::launch::async, [&] { return second->save(); });
+    EXPECT_FALSE(a.get());
+    EXPECT_FALSE(b.get());
+    const auto key = nlohmann::json::parse(read(file)).at("ptt_key").get<std::string>();
+    EXPECT_TRUE(key == std::string(200000, 'a') || key == std::string(200000, 'b'));
+  }
+}
+
+TEST_F(StoreTest, AStoreNestedPastTheBoundIsUnreadableAndASaveDoesNotCrash) {
+  const struct {
+    const char* name;
+    std::size_t depth;
+    bool readable;
+  } cases[] = {
+      {"at the bound", 255, true},  // inside the top-level object: 256 levels in all
+      {"one past the bound", 256, false},
+      {"fifty thousand levels", 50000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string deep = std::string(c.depth, '[') + std::string(c.depth, ']');
+    const std::string content = R"({"endpoint":"http://x","ptt_key":"F5","window":)" + deep + "}";
+    write(file, content);
+    fs::remove(folder / "settings.json.unreadable");
+    JsonFileStores stores(folder, "");
+    ::testing::internal::CaptureStdout();
+    auto store = stores.open("settings.json").store;
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->get("ptt_key").has_value(), c.readable);
+    EXPECT_EQ(said.find("nested deeper than 256 levels") != std::string::npos, !c.readable) << said;
+    store->set("ptt_key", "G");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(store->save());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fs::exists(folder / "settings.json.unreadable"), !c.readable);
+  }
+}
+
+TEST_F(StoreTest, AnythingButARegularFileIsUnreadableAndOpensAtOnce) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"fifo", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"folder", [&] { fs::create_directories(file); }},
+      {"link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    c.make();
+    JsonFileStores stores(folder, "");
+    auto opening = std::async(std::launch::async, [&] {
+      ::testing::internal::CaptureStdout();
+      auto store = stores.open("settings.json").store;
+      return std::make_pair(store, ::testing::internal::GetCapturedStdout());
+    });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Release the blocked open so the test can end, and fail.
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "open() blocked";
+    }
+    const auto [store, said] = opening.get();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->get("endpoint"));
+    EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+  }
 }
 
 TEST_F(StoreTest, WriteFailureIsReportedAndKeptForTheNextSave) {

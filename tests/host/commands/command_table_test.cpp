@@ -1,5 +1,7 @@
 #include "commands/command_table.h"
 
+#include "commands/command_args.h"
+
 #include "fake_app_handle.h"
 #include "fake_store.h"
 #include "ptt/ptt_state.h"
@@ -228,6 +230,48 @@ TEST_F(DispatchTest, OverlappingUpdatesAreEachAnswered) {
   }
   for (auto& reply : replies) EXPECT_EQ(reply->wait(), std::pair(true, std::string("null")));
   ::testing::internal::GetCapturedStdout();
+}
+
+// ---- numbers the host uses as int
+
+TEST(ReadIntArg, RefusesWhatDoesNotFitWithTheInvalidArgumentText) {
+  constexpr std::string_view kCommand = "plugin:window|monitor_from_point";
+  const std::string prefix = "invalid args `x` for command `plugin:window|monitor_from_point`: ";
+  const struct {
+    const char* args;
+    std::optional<int> value;  // nothing: refused with `error`
+    std::string error;
+  } cases[] = {
+      {R"({"x": 10})", 10, ""},
+      {R"({"x": -2147483648})", -2147483648, ""},
+      {R"({"x": 2147483647})", 2147483647, ""},
+      {R"({"x": 10.9})", 10, ""},
+      {R"({"x": -2147483648.5})", -2147483648, ""},
+      {R"({"x": 2147483648})", std::nullopt,
+       prefix + "invalid value: integer `2147483648`, expected a number from -2147483648 to 2147483647"},
+      {R"({"x": -2147483649})", std::nullopt,
+       prefix + "invalid value: integer `-2147483649`, expected a number from -2147483648 to 2147483647"},
+      {R"({"x": 1e300})", std::nullopt,
+       prefix + "invalid value: floating point `1e+300`, expected a number from -2147483648 to 2147483647"},
+      {R"({"x": -2147483649.0})", std::nullopt,
+       prefix + "invalid value: floating point `-2147483649.0`, expected a number from -2147483648 to 2147483647"},
+      {R"({"x": 18446744073709551615})", std::nullopt,
+       prefix + "invalid value: integer `18446744073709551615`, expected a number from -2147483648 to 2147483647"},
+      {R"({"x": "5"})", std::nullopt, prefix + "invalid type: string, expected a number"},
+      {R"({"y": 5})", std::nullopt, prefix + "command plugin:window|monitor_from_point missing required key x"},
+      {R"([5])", std::nullopt, prefix + "command plugin:window|monitor_from_point missing required key x"},
+  };
+  for (const auto& c : cases) {
+    int out = 12345;
+    const auto refused = read_int_arg(nlohmann::json::parse(c.args), "x", kCommand, out);
+    if (c.value) {
+      EXPECT_FALSE(refused) << c.args << ": " << refused.value_or("");
+      EXPECT_EQ(out, *c.value) << c.args;
+    } else {
+      EXPECT_EQ(refused.value_or("accepted"), c.error) << c.args;
+      EXPECT_EQ(out, 12345) << c.args;
+    }
+  }
 }
 
 }  // namespace

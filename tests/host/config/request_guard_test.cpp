@@ -44,12 +44,12 @@ TEST(RequestGuard, MethodRefusalNamesTheAllowedMethods) {
 struct LocalAnswerCase {
   std::string_view method;
   std::string_view host;
-  std::string_view url;
+  std::string_view target;
   int status;
   std::string_view body;
 };
 
-void PrintTo(const LocalAnswerCase& c, std::ostream* os) { *os << c.method << " " << c.host << " " << c.url; }
+void PrintTo(const LocalAnswerCase& c, std::ostream* os) { *os << c.method << " " << c.target << " Host: " << c.host; }
 
 class LocalAnswerTest : public ::testing::TestWithParam<LocalAnswerCase> {};
 
@@ -58,7 +58,7 @@ TEST_P(LocalAnswerTest, RefusesForeignRequestsAndServesOwnOnes) {
       {"/index.html", "<p>entry</p>"}, {"/app.css", "body{}"}});
   const auto& c = GetParam();
   const auto response =
-      answer_local_request(fixture.table(), {c.method, c.host, c.url}, "http://127.0.0.1:17345", "default-src 'self'");
+      answer_local_request(fixture.table(), {c.method, c.host, c.target}, "http://127.0.0.1:17345", "default-src 'self'");
   EXPECT_EQ(response.status, c.status);
   EXPECT_EQ(response.body, c.body);
 }
@@ -66,17 +66,29 @@ TEST_P(LocalAnswerTest, RefusesForeignRequestsAndServesOwnOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, LocalAnswerTest,
     ::testing::Values(
-        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17345/app.css", 200, "body{}"},
-        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17345/?popout=txlog", 200, "<p>entry</p>"},
-        LocalAnswerCase{"HEAD", "127.0.0.1:17345", "http://127.0.0.1:17345/app.css", 200, ""},
-        LocalAnswerCase{"POST", "127.0.0.1:17345", "http://127.0.0.1:17345/app.css", 405, "method not allowed"},
-        LocalAnswerCase{"GET", "rebind.example:17345", "http://127.0.0.1:17345/app.css", 403, "unknown host"}));
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "/app.css", 200, "body{}"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "/?popout=txlog", 200, "<p>entry</p>"},
+        // HEAD is answered as GET; the server leaves the body out but keeps its length.
+        LocalAnswerCase{"HEAD", "127.0.0.1:17345", "/app.css", 200, "body{}"},
+        LocalAnswerCase{"POST", "127.0.0.1:17345", "/app.css", 405, "method not allowed"},
+        LocalAnswerCase{"GET", "rebind.example:17345", "/app.css", 403, "unknown host"},
+        // Absolute-form: the request line's own authority decides, not the Host.
+        LocalAnswerCase{"GET", "rebind.example:17345", "http://127.0.0.1:17345/app.css", 200, "body{}"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "HTTP://127.0.0.1:17345/app.css", 200, "body{}"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17345", 200, "<p>entry</p>"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17345?popout=txlog", 200, "<p>entry</p>"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://evil.example/app.css", 403, "unknown host"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17346/app.css", 403, "unknown host"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "http://user@127.0.0.1:17345/app.css", 403, "unknown host"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "https://127.0.0.1:17345/app.css", 400, "bad request target"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "*", 400, "bad request target"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "127.0.0.1:17345", 400, "bad request target"}));
 
 TEST(LocalAnswer, HeadKeepsTheHeadersOfGet) {
   testing::FixtureTable fixture(std::map<std::string, std::string>{{"/index.html", "<p>entry</p>"}});
-  const auto head = answer_local_request(fixture.table(), {"HEAD", kAuthority, "http://127.0.0.1:17345/"},
+  const auto head = answer_local_request(fixture.table(), {"HEAD", kAuthority, "/"},
                                          "http://127.0.0.1:17345", "default-src 'self'");
-  const auto get = answer_local_request(fixture.table(), {"GET", kAuthority, "http://127.0.0.1:17345/"},
+  const auto get = answer_local_request(fixture.table(), {"GET", kAuthority, "/"},
                                         "http://127.0.0.1:17345", "default-src 'self'");
   EXPECT_EQ(head.headers, get.headers);
   EXPECT_EQ(head.header("Access-Control-Allow-Origin").value_or(""), "http://127.0.0.1:17345");

@@ -271,6 +271,70 @@ TEST_F(UpdateCheck, RefusalsRejectWithTheirTextBeforeAnythingIsWrittenOrStarted)
   }
 }
 
+TEST_F(UpdateCheck, ManifestsAndPackagesOverTheirLimitsAreRefusedAndNothingIsKept) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  settings_.max_package_bytes = kLimit;
+  // A manifest just over 1 MiB that is valid JSON otherwise.
+  const std::string package = installer_package(kLimit + 1);
+  json big = {{"version", "5.9.0"}, {"url", package_url()}, {"signature", publish_package(package)}};
+  big["notes"] = std::string(kMaxManifestBytes - big.dump().size() - 10, 'n');
+  ASSERT_EQ(big.dump().size(), kMaxManifestBytes + 1);
+  testing::write_file(www_ / "big.json", big.dump());
+  json small = big;
+  small.erase("notes");
+  testing::write_file(www_ / "small.json", small.dump());
+
+  const struct {
+    const char* name;
+    std::vector<Route> routes;
+    std::string error;
+    bool package_requested;
+  } cases[] = {
+      {"manifest over 1 MiB, with its length", {{kManifestRoute, 200, "big.json", true}},
+       "the update manifest is larger than 1 MiB", false},
+      {"manifest over 1 MiB, without a length", {{kManifestRoute, 200, "big.json", false, 4096}},
+       "the update manifest is larger than 1 MiB", false},
+      {"package over the limit, with its length", {{"/pkg.run", 200, "pkg.run", true}},
+       "the update package is larger than 65536 bytes, the most this program downloads", true},
+      {"package over the limit, without a length", {{"/pkg.run", 200, "pkg.run", false, 4096}},
+       "the update package is larger than 65536 bytes, the most this program downloads", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress_.clear();
+    // A plain manifest and the package, unless the case serves its own (later routes win).
+    std::vector<Route> routes = {{kManifestRoute, 200, "small.json"}, {"/pkg.run", 200, "pkg.run"}};
+    routes.insert(routes.end(), c.routes.begin(), c.routes.end());
+    server_.set_routes(routes);
+    const auto result = check(server_.base_url());
+    ASSERT_FALSE(result.ok()) << result.value().dump();
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(requests().back()["url"], c.package_requested ? "/pkg.run" : kManifestRoute);
+    if (std::string(c.name).find("with its length") != std::string::npos) {
+      EXPECT_TRUE(progress_.empty()) << "refused by its length, before a byte was taken";
+    }
+    expect_nothing_installed(c.name);
+  }
+}
+
+TEST_F(UpdateCheck, APackageAtTheLimitStreamsIntoThePrivateFolder) {
+  const std::string package = installer_package(96 * 1024);
+  settings_.max_package_bytes = package.size();
+  serve({{"version", "5.9.0"}, {"url", package_url()}, {"signature", publish_package(package)}}, {}, false);
+  const auto result = check(server_.base_url());
+  ASSERT_TRUE(result.ok()) << result.error();
+  std::uint64_t sum = 0;
+  for (const auto& p : progress_) sum += p.chunk;
+  EXPECT_EQ(sum, package.size());
+  // The installer started from the one private folder it was written to.
+  EXPECT_EQ(installer_record(), "ran --passive\n");
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(installs_)) folders.push_back(entry.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(testing::read_file(folders[0] / kInstallerFileName), package);
+  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(UpdateCheck, EndpointSlashesAreTrimmedOnlyAtTheEnd) {
   const std::string package = installer_package(4096);
   const json manifest = {{"version", "5.8.0"}};

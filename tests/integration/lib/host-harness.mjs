@@ -9,15 +9,19 @@
 //   page.close(); await closeWindow(xvfb.display, 'Vellicor Panel'); await host.waitForExit();
 //   await xvfb.stop();
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import net from 'node:net';
+import { after, before } from 'node:test';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import WebSocket from 'ws';
 
 const run = promisify(execFile);
-export const buildDir = process.env.VP_BUILD_DIR ?? '/work/main/build';
+// The build folder of this checkout unless VP_BUILD_DIR names another.
+const repositoryRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+export const buildDir = process.env.VP_BUILD_DIR ?? path.join(repositoryRoot, 'build');
 export const programPath = path.join(buildDir, 'vellicor-panel');
 
 export function freePort() {
@@ -131,10 +135,13 @@ export class HostProcess {
   }
 
   async waitForExit(timeoutMs = 20000) {
-    const timeout = sleep(timeoutMs).then(() => {
-      throw new Error(`program did not exit within ${timeoutMs} ms:\n${this.describe()}`);
+    let timer;
+    const timeout = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`program did not exit within ${timeoutMs} ms:\n${this.describe()}`)),
+        timeoutMs);
     });
-    return Promise.race([this.exited, timeout]);
+    // The timer goes with the exit, or it would hold the test file open for its whole length.
+    return Promise.race([this.exited, timeout]).finally(() => clearTimeout(timer));
   }
 
   async kill() {
@@ -146,7 +153,8 @@ export class HostProcess {
 }
 
 // Starts build/vellicor-panel (or `program`) on `display` with its data folder under `dataHome`.
-export async function startHost({ display, dataHome, env = {}, program = programPath }) {
+// `openFiles` sets the program's soft limit of open descriptors (the common default is 1024).
+export async function startHost({ display, dataHome, env = {}, program = programPath, openFiles }) {
   const debugPort = await freePort();
   const childEnv = {
     ...process.env,
@@ -157,8 +165,72 @@ export async function startHost({ display, dataHome, env = {}, program = program
   };
   delete childEnv.XAUTHORITY;
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  const proc = spawn(program, [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  // prlimit runs the program in its own place, so the child is the program itself.
+  const [command, args] = openFiles ? ['prlimit', [`--nofile=${openFiles}:`, '--', program]] : [program, []];
+  const proc = spawn(command, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   return new HostProcess(proc, debugPort);
+}
+
+// The last line of a successful start-up.
+export const READY_LINE = 'Global PTT monitoring initialized';
+
+// Starts the program as startHost does, waits for its set-up and attaches to
+// the page that `match` picks (the main window's): { host, page }.
+export async function launchHost(options, match) {
+  const host = await startHost(options);
+  try {
+    await host.waitForLine(READY_LINE);
+    return { host, page: await CdpPage.connect(host.debugPort, match) };
+  } catch (e) {
+    await host.kill();
+    throw e;
+  }
+}
+
+// Temporary folders that go together: make() one, removeAll() at the end.
+export function tempFolders(prefix) {
+  const made = [];
+  return {
+    make() {
+      const dir = tempDir(prefix);
+      made.push(dir);
+      return dir;
+    },
+    removeAll() {
+      made.splice(0).forEach(removeDir);
+    },
+  };
+}
+
+// The usual frame of a test file: hooks that start one Xvfb for the file and
+// remove its data homes at the end. `display` is set once the file runs.
+export function programTestFrame(prefix) {
+  const dataHomes = tempFolders(prefix);
+  const frame = {
+    display: undefined,
+    newDataHome: () => dataHomes.make(),
+    launch: (dataHome, options = {}) => launchHost({ display: frame.display, dataHome, ...options }),
+  };
+  let xvfb;
+  before(async () => {
+    if (!existsSync(programPath)) throw new Error(`build the program first: ${programPath}`);
+    xvfb = await startXvfb();
+    frame.display = xvfb.display;
+  });
+  after(async () => {
+    await xvfb?.stop();
+    dataHomes.removeAll();
+  });
+  return frame;
+}
+
+// The open descriptors and the resident memory (in bytes) of a running program.
+export function openDescriptors(pid) {
+  return readdirSync(`/proc/${pid}/fd`).length;
+}
+export function residentBytes(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
+  return Number(line.split(/\s+/)[1]) * 1024;
 }
 
 // The DevTools targets of the program's pages.
@@ -173,8 +245,13 @@ export class CdpPage {
     this.target = target;
     this.nextId = 1;
     this.pending = new Map();
+    this.eventHandlers = new Map();
     ws.on('message', (data) => {
       const message = JSON.parse(String(data));
+      if (message.method) {
+        (this.eventHandlers.get(message.method) ?? []).forEach((handler) => handler(message.params));
+        return;
+      }
       const call = this.pending.get(message.id);
       if (!call) return;
       this.pending.delete(message.id);
@@ -203,6 +280,22 @@ export class CdpPage {
       if (Date.now() > deadline) throw new Error('no matching page in the program');
       await sleep(200);
     }
+  }
+
+  // Calls `handler` with the params of every protocol event `method` (enable its domain first).
+  onEvent(method, handler) {
+    this.eventHandlers.set(method, [...(this.eventHandlers.get(method) ?? []), handler]);
+  }
+
+  // Collects the page's console messages whose text starts with `prefix`, as "type: text".
+  async collectConsole(prefix) {
+    const seen = [];
+    this.onEvent('Runtime.consoleAPICalled', ({ type, args }) => {
+      const text = args.map((a) => (a.type === 'string' ? a.value : a.description ?? String(a.value))).join(' ');
+      if (text.startsWith(prefix)) seen.push(`${type}: ${text}`);
+    });
+    await this.send('Runtime.enable');
+    return seen;
   }
 
   send(method, params = {}) {

@@ -1,0 +1,165 @@
+// The session's side of sign-in: the server's sign-in method, the sign-in and re-authentication
+// requests, applying a session to the store and cookies, and what sign-out clears. Opening and
+// closing the realtime link around them is the lifecycle's.
+import { produce } from 'solid-js/store';
+import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from '../cookies';
+import type { DispatchState } from '../records';
+import { saveSettings } from '../savedSettings';
+import { dispatchState, setDispatchState } from '../state';
+import { readJsonObject, serverBaseUrl } from '../wire/http';
+
+interface AppliedSession {
+  sessionId: string;
+  authToken: string;
+  callsign: string;
+  /** Sign-in paths that always take the callsign into the settings. */
+  alwaysStoreCallsign: boolean;
+  nacId?: string;
+}
+
+function applySession(session: AppliedSession): void {
+  const storeCallsign = session.alwaysStoreCallsign || session.callsign !== '';
+  setDispatchState(
+    produce((s) => {
+      s.authenticated = true;
+      s.sessionId = session.sessionId;
+      s.authToken = session.authToken;
+      s.callsign = session.callsign;
+      s.authModalOpen = false;
+      if (session.nacId !== undefined) s.nacId = session.nacId;
+      if (storeCallsign) s.settings.callsign = session.callsign;
+    }),
+  );
+  if (storeCallsign) saveSettings();
+  writeSessionCookies(session.callsign, session.sessionId, session.authToken, serverBaseUrl());
+}
+
+export async function fetchServerInfo(): Promise<'nac' | 'discord'> {
+  try {
+    const res = await fetch(serverBaseUrl() + '/api/health');
+    const health = await readJsonObject(res);
+    const method = health.authMethod === 'discord' ? 'discord' : 'nac';
+    setDispatchState('authMethod', method);
+    const version = health.version;
+    if ((typeof version === 'string' && version !== '') || typeof version === 'number') {
+      setDispatchState('serverVersion', String(version).replace(/^[vV]/, ''));
+    }
+    return method;
+  } catch (err) {
+    console.warn('[dispatch] Health check failed:', err);
+    return 'nac';
+  }
+}
+
+/** Only web addresses may take the page away; anything else (javascript:, data:) is refused. */
+export function isNavigableRedirect(uri: string): boolean {
+  try {
+    const url = new URL(uri, window.location.href);
+    return url.protocol === 'https:' || url.protocol === 'http:';
+  } catch {
+    return false;
+  }
+}
+
+/** The sign-in request; on success the session is applied. A 202 leaves for the sign-in provider. */
+export async function requestSignIn(callsign: string, nacId: string): Promise<boolean> {
+  if (!canPercentEncode(callsign)) {
+    console.warn('[dispatch] Refusing to sign in: the callsign holds a character that cannot be stored');
+    return false;
+  }
+  try {
+    const body: Record<string, string> = { nacId, callsign };
+    if (dispatchState.isDesktopApp) body.tauriBaseURL = window.location.origin;
+    const res = await fetch(serverBaseUrl() + '/radio/dispatch/auth', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    if (res.status === 202) {
+      const redirectUri = (await readJsonObject(res)).redirectUri;
+      if (typeof redirectUri === 'string' && redirectUri !== '') {
+        if (isNavigableRedirect(redirectUri)) window.location.replace(redirectUri);
+        else console.warn('[dispatch] Refusing sign-in redirect to', redirectUri);
+      }
+      return false;
+    }
+    if (!res.ok) return false;
+    const answer = await readJsonObject(res);
+    if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return false;
+    applySession({ sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true });
+    return true;
+  } catch (err) {
+    console.warn('[dispatch] Sign-in failed:', err);
+    return false;
+  }
+}
+
+export async function validateSession(sessionId: string, token: string): Promise<boolean> {
+  try {
+    const res = await fetch(serverBaseUrl() + '/api/status', {
+      headers: { Authorization: `Bearer ${token}`, 'X-Session-ID': sessionId },
+    });
+    return res.ok;
+  } catch {
+    return false;
+  }
+}
+
+async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
+  try {
+    const res = await fetch(serverBaseUrl() + '/radio/dispatch/reauth', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: JSON.stringify({ callsign }),
+    });
+    if (!res.ok) return undefined;
+    const answer = await readJsonObject(res);
+    return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? answer.sessionId : undefined;
+  } catch (err) {
+    console.warn('[dispatch] Re-authentication failed:', err);
+    return undefined;
+  }
+}
+
+/** How a saved session came back: still valid, or renewed under a new session id. */
+export type RestoredSession = { renewed: false } | { renewed: true; sessionId: string };
+
+/** Validates the saved session, else re-authenticates with its token; the store changes only on success. */
+export async function restoreSavedSession(): Promise<RestoredSession | undefined> {
+  const storedToken = readCookie('dispatch_auth_token');
+  if (storedToken !== undefined && sessionIssuer() !== serverBaseUrl()) {
+    // A link may name any server: a token is only ever sent back to the server that issued it.
+    console.warn('[dispatch] Stored session belongs to another server; not restoring it');
+    return undefined;
+  }
+  const sessionId = readCookie('dispatch_session') ?? dispatchState.sessionId;
+  const token = storedToken ?? dispatchState.authToken;
+  const callsign = readCookie('dispatch_callsign') ?? dispatchState.callsign ?? '';
+  if (!sessionId || !token) return undefined;
+  if (await validateSession(sessionId, token)) {
+    applySession({ sessionId, authToken: token, callsign, alwaysStoreCallsign: false });
+    return { renewed: false };
+  }
+  const renewed = await reauthenticate(token, callsign);
+  if (renewed === undefined) return undefined;
+  applySession({ sessionId: renewed, authToken: token, callsign, alwaysStoreCallsign: false });
+  return { renewed: true, sessionId: renewed };
+}
+
+/** A session handed back by the Discord sign-in in the page address. */
+export async function acceptReturnedSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
+  if (!(await validateSession(sessionId, token))) return false;
+  applySession({ sessionId, authToken: token, callsign: callsign || 'Dispatch', alwaysStoreCallsign: true });
+  return true;
+}
+
+/** The session fields sign-out clears, inside the one store change that also empties the board. */
+export function clearSessionFields(s: DispatchState): void {
+  s.authenticated = false;
+  s.sessionId = '';
+  s.authToken = '';
+  s.authModalOpen = true;
+  s.settingsOpen = false;
+  s.broadcastOpen = false;
+  s.broadcastTargetFreq = '';
+}
