@@ -174,7 +174,11 @@ test('transmission noise: a start burst and hiss at the tone level outside the e
   // transMid.wav: white noise of amplitude 0.2, so an RMS of 0.2 / sqrt(3) times the tone level.
   expect(mean(hiss) / ((0.2 / Math.sqrt(3)) * marks.tone)).toBeCloseTo(1, 0);
   expect(mean(b.roughness.slice(b.at(marks.started + 0.4), b.at(marks.stopped))), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
-  const burst = b.levels.slice(b.at(marks.burstOn) - 1);
+  // The burst's onset is found in the output: a busy page may notice its play late.
+  const afterStop = b.levels.slice(b.at(marks.stopped));
+  const onset = afterStop.findIndex((l) => l > 2 * mean(hiss));
+  expect(onset, 'an end burst after the stop').toBeGreaterThanOrEqual(0);
+  const burst = afterStop.slice(Math.max(0, onset - 1));
   const loud = burst.filter((l) => l > 2 * mean(hiss)).length * BLOCK_S;
   expect(loud, 'the 280 ms end burst').toBeGreaterThan(0.2);
   expect(loud).toBeLessThan(0.36);

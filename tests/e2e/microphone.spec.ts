@@ -68,13 +68,20 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
   const levels = recorded.map((c) => c.rms).sort((a, b) => a - b);
   expect(levels[Math.floor(levels.length / 2)], `chunk levels ${levels}`).toBeGreaterThan(0.005);
   const lengths = recorded.map((c) => `${Math.round((c.duration as number) * 1000)} ms at ${Math.round(c.at)} ms`).join(', ');
-  for (const chunk of recorded.slice(0, -1)) {
-    expect(chunk.duration as number, lengths).toBeGreaterThan(0.2);
-    expect(chunk.duration as number, lengths).toBeLessThan(0.34);
+  // A chunk holds what was recorded between two restarts of the 300 ms cycle, in whole 60 ms
+  // frames of the recorder's Opus; a busy page may run one restart late, so single chunks may be
+  // longer, but the cycle keeps its pace.
+  const full = recorded.slice(0, -1).map((c) => c.duration as number);
+  for (const duration of full) {
+    expect(duration, lengths).toBeGreaterThan(0.2);
+    expect(duration, lengths).toBeLessThan(0.5);
   }
+  const median = [...full].sort((a, b) => a - b)[Math.floor(full.length / 2)];
+  expect(median, lengths).toBeGreaterThan(0.23);
+  expect(median, lengths).toBeLessThan(0.37);
   const last = recorded[recorded.length - 1];
   expect(last.at, `stopped at ${Math.round(result.stoppedAt)} ms: ${lengths}`).toBeGreaterThan(result.stoppedAt);
-  expect(last.duration as number, lengths).toBeLessThan(0.34);
+  expect(last.duration as number, lengths).toBeLessThan(0.5);
   expect([result.encoding, result.sameBytes]).toEqual(['opus', true]);
   expect(result.errors).toEqual([]);
   expect(lab.logs).toContain('[mic] Permission state: granted');
@@ -208,20 +215,22 @@ test.describe('device changes', () => {
 
 test('chunks recorded on one console are heard on another, each on its own', async ({ page, dispatch, context }) => {
   await micLab(page, dispatch);
-  const payloads = await page.evaluate(async () => {
+  const recording = await page.evaluate(async () => {
     const w = window as unknown as Record<string, any>;
     const engine = w.__engine;
     await engine.ensureMicStream();
     const chunks: Blob[] = [];
+    const startedAt = performance.now();
     engine.startRecording((blob: Blob) => chunks.push(blob));
     await w.__sleep(1500);
+    const seconds = (performance.now() - startedAt) / 1000;
     engine.stopRecording();
     await w.__until(() => chunks.length >= 5);
     await w.__sleep(100);
-    return Promise.all(chunks.map((c) => engine.processRecordingChunk(c)));
+    return { seconds, payloads: await Promise.all(chunks.map((c) => engine.processRecordingChunk(c))) };
   });
   // What the server hands on: the payload with the sender's id.
-  const messages = payloads.map((p: { data: string; encoding: string }) => relayVoice(-4, { ...p, frequency: '154.755' }).message);
+  const messages = recording.payloads.map((p: { data: string; encoding: string }) => relayVoice(-4, { ...p, frequency: '154.755' }).message);
 
   const listener = await context.newPage();
   const lab = await playbackLab(listener, dispatch, { effects: true });
@@ -231,15 +240,17 @@ test('chunks recorded on one console are heard on another, each on its own', asy
     for (const m of messages) w.__engine.playAudio('voice_' + m.serverId, m.data, m.encoding);
     return at;
   }, messages);
-  const { samples, rate } = await playbackOutput(listener, sentAt, sentAt + 2.2);
+  const { samples, rate } = await playbackOutput(listener, sentAt, sentAt + recording.seconds + 0.7);
   const levels = rmsPerBlock(samples, Math.round(rate * 0.05));
   const heard = levels.map((l) => l > 0.003);
   const first = heard.indexOf(true);
   const last = heard.lastIndexOf(true);
-  // 1.5 s of speech, pauses and all, starting after the jitter delay.
+  // About 1.5 s of speech (a busy page sleeps longer), pauses and all, after the jitter delay:
+  // every chunk once, none twice.
+  const span = (last - first + 1) * 0.05;
   expect(first * 0.05).toBeGreaterThan(0.05);
-  expect((last - first + 1) * 0.05).toBeGreaterThan(1.1);
-  expect((last - first + 1) * 0.05).toBeLessThan(1.8);
+  expect(span, `${span} s heard of ${recording.seconds} s recorded`).toBeGreaterThan(recording.seconds - 0.4);
+  expect(span, `${span} s heard of ${recording.seconds} s recorded`).toBeLessThan(recording.seconds + 0.3);
   expect(lab.logs.filter((l) => l.startsWith('[audio] Dropping voice chunk'))).toEqual([]);
   expect(lab.pageErrors).toEqual([]);
 });

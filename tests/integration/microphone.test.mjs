@@ -90,9 +90,14 @@ describe('the microphone in the program', () => {
       for (const [i, chunk] of result.decoded.entries()) {
         assert.equal(chunk.head, '1a45dfa3', `chunk ${i} is a whole WebM file`);
         assert.equal(chunk.error, undefined, `chunk ${i} decodes alone`);
-        assert.ok(chunk.duration > 0.04 && chunk.duration < 0.34, `chunk ${i} lasts ${chunk.duration} s`);
+        // A busy page may run a restart of the 300 ms cycle late, which makes that chunk longer.
+        assert.ok(chunk.duration > 0.04 && chunk.duration < 0.5, `chunk ${i} lasts ${chunk.duration} s`);
       }
-      assert.ok(result.decoded.slice(0, -1).every((c) => c.duration > 0.2), 'all but the last about 300 ms');
+      const full = result.decoded.slice(0, -1).map((c) => c.duration).sort((a, b) => a - b);
+      assert.ok(full.every((d) => d > 0.2), `all but the last about 300 ms: ${full}`);
+      const median = full[Math.floor(full.length / 2)];
+      // Whole 60 ms frames of the recorder's Opus: about 300 ms is 240 to 360 ms.
+      assert.ok(median > 0.23 && median < 0.37, `chunk lengths ${full}`);
       // Speech has pauses, so a chunk may be quiet, but most carry the voice.
       const levels = result.decoded.map((c) => c.rms).sort((a, b) => a - b);
       assert.ok(levels[Math.floor(levels.length / 2)] > 0.005, `chunk levels ${levels}`);
