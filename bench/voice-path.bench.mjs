@@ -4,8 +4,7 @@
 // from `playAudio` of a recorded chunk to its first sound at the playback context's output, as the
 // first chunk of a transmission (jitter delay included), median and worst over 50 chunks.
 // Prints figures, asserts nothing.
-import { chromium } from 'playwright-core';
-import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +12,7 @@ import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
 import { wavFile } from '../tests/dispatch-server/wav.mjs';
 import { speechWav } from '../tests/dispatch-server/voiceFeed.mjs';
 import { CAPTURE_PROCESSOR, installOutputCapture } from '../tests/e2e/outputCapture.mjs';
+import { audioModuleFile, blankPage, launchBenchBrowser } from './benchBrowser.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
@@ -21,8 +21,7 @@ const START_ROUNDS = 10;
 const SIZE_SECONDS = 10;
 const LATENCY_CHUNKS = 50;
 
-const assets = existsSync(path.join(distDir, 'assets')) ? readdirSync(path.join(distDir, 'assets')) : [];
-const moduleFile = assets.find((f) => /^audio-[\w-]+\.js$/.test(f));
+const moduleFile = audioModuleFile(distDir);
 if (!moduleFile) {
   console.log(`voice path bench: no audio module in ${distDir}, skipped`);
   process.exit(0);
@@ -37,19 +36,8 @@ const toneFile = path.join(scratch, 'tone.wav');
 writeFileSync(toneFile, wavFile(Float32Array.from({ length: 48000 * 4 }, (_, i) => 0.4 * Math.sin((2 * Math.PI * 600 * i) / 48000)), 48000));
 
 const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
-const launch = (file) => chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--use-fake-device-for-media-stream',
-    '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${file}`],
-});
-
-async function labPage(browser) {
-  const page = await browser.newPage();
-  await page.route(`${server.url}/bench.html`, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>bench</title>' }));
-  await page.goto(`${server.url}/bench.html`);
-  return page;
-}
+const launch = (file) => launchBenchBrowser(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${file}`]);
+const labPage = (browser) => blankPage(browser, server.url);
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];

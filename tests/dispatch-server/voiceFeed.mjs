@@ -1,8 +1,8 @@
 // Voice for tests: a player's voice fed from a WAV file (or synthesised speech) as recorder-sized
 // chunks, each a whole WAV file that decodes on its own, and the relay of one console's `voice`
-// payload to the others. The realtime side of the stand-in calls `relayVoice` for each `voice`
-// a console sends and `startVoiceFeed` for a fed player; tests reach the feed over the control
-// routes of `serveVoiceFeed`:
+// payload to the others. The realtime side of the stand-in passes each `voice` a console sends
+// through `relayVoice`; `serveVoiceFeed` runs `startVoiceFeed` for a fed player on its control
+// routes:
 //   GET  /__control/voice-chunks?seconds=2&chunkMs=300 (or &file=NAME.wav) -> { chunks, chunkMs }
 //   POST /__control/voice-feed { serverId, frequency, seconds | file, chunkMs, encoding } -> { id, chunks }
 //   POST /__control/voice-feed-stop { id }  (without an id: every feed)
