@@ -5,6 +5,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
+import { speechLikeSamples } from '../tests/dispatch-server/voiceFeed.mjs';
 import { audioModuleFile, blankPage, launchBenchBrowser } from './benchBrowser.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
@@ -25,44 +26,6 @@ const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir
 const browser = await launchBenchBrowser();
 const labPage = () => blankPage(browser, server.url);
 
-// Voiced syllables on a moving pitch with three formant-like peaks, hiss for fricatives, and pauses.
-function speechLikeSource() {
-  return `(rate, seconds) => {
-    let seed = 12345;
-    const random = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 4294967296);
-    const n = Math.round(rate * seconds);
-    const x = new Float32Array(n);
-    const formants = [[700, 130], [1200, 160], [2600, 250]];
-    let phase = 0;
-    for (let start = 0; start < n; ) {
-      const syllable = Math.round(rate * (0.12 + random() * 0.2));
-      const pause = random() < 0.3 ? Math.round(rate * (0.05 + random() * 0.3)) : 0;
-      const voiced = random() < 0.8;
-      const f0 = 100 + random() * 120;
-      for (let i = 0; i < syllable && start + i < n; i++) {
-        const t = i / rate;
-        const env = Math.sin((Math.PI * i) / syllable) ** 2;
-        let v = 0;
-        if (voiced) {
-          const pitch = f0 * (1 + 0.1 * Math.sin(2 * Math.PI * 3 * t));
-          phase += (2 * Math.PI * pitch) / rate;
-          for (let h = 1; h * pitch < 4000; h++) {
-            let gain = 0;
-            for (const [f, bw] of formants) gain += 1 / (1 + ((h * pitch - f) / bw) ** 2);
-            v += (gain / h) * Math.sin(h * phase);
-          }
-          v *= 0.12;
-        } else {
-          v = (random() * 2 - 1) * 0.08;
-        }
-        x[start + i] = v * env;
-      }
-      start += syllable + pause;
-    }
-    return x;
-  }`;
-}
-
 async function renderCost(config, signalStrength) {
   const page = await labPage();
   try {
@@ -79,7 +42,7 @@ async function renderCost(config, signalStrength) {
         if (signalStrength) engine.setSignalStrength(signalStrength);
         const ctx = engine.audioContext;
         const buffer = ctx.createBuffer(1, Math.round(seconds * rate), rate);
-        buffer.copyToChannel((0, eval)(source)(rate, seconds), 0);
+        buffer.copyToChannel((0, eval)(`(${source})`)(rate, seconds), 0);
         const player = ctx.createBufferSource();
         player.buffer = buffer;
         player.connect(engine.fxInputGain);
@@ -88,7 +51,7 @@ async function renderCost(config, signalStrength) {
         await ctx.startRendering();
         return (performance.now() - t0) / 1000;
       },
-      { modulePath: `/assets/${moduleFile}`, config, signalStrength, seconds: SECONDS, rate: RATE, source: speechLikeSource() },
+      { modulePath: `/assets/${moduleFile}`, config, signalStrength, seconds: SECONDS, rate: RATE, source: speechLikeSamples.toString() },
     );
   } finally {
     await page.close();

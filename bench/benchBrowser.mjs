@@ -10,11 +10,12 @@ export function audioModuleFile(distDir) {
   return assets.find((f) => /^audio-[\w-]+\.js$/.test(f));
 }
 
-export function launchBenchBrowser() {
+/** Chromium for a benchmark; `extraArgs` adds switches such as a fake capture device. */
+export function launchBenchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+      '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required', ...extraArgs],
   });
 }
 

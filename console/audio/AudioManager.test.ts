@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   FakeBiquad,
   FakeContext,
@@ -7,102 +7,34 @@ import {
   FakeOscillator,
   FakeSound,
   FakeWorkletNode,
+  fakeLibrary,
   pathFrom,
   type FakeParam,
 } from './fakeAudio';
+import { startedEngine as startedEngineOf, useFakeAudioPlatform } from './testEngine';
 
-// The playback library as the engine sees it: a shared context that the first sound object makes.
-const lib = vi.hoisted(() => ({
-  ctx: null as unknown,
-  master: null as unknown,
-  sounds: [] as unknown[],
-  globalVolume: undefined as number | undefined,
-  autoSuspend: undefined as boolean | undefined,
-  makesContext: true,
-}));
-
-vi.mock('./howlerAdapter', () => ({
-  playbackLibrary: {
-    context: () => lib.ctx,
-    masterGain: () => lib.master,
-    setGlobalVolume: (v: number) => {
-      lib.globalVolume = v;
-    },
-    setAutoSuspend: (on: boolean) => {
-      lib.autoSuspend = on;
-    },
-    createSound: (o: { src: string[]; volume: number }) => {
-      if (!lib.ctx && lib.makesContext) makeLibraryContext();
-      const sound = new FakeSound(o.src, o.volume);
-      lib.sounds.push(sound);
-      return sound;
-    },
-    allSounds: () => [...lib.sounds],
-    sources: (s: FakeSound) => s.src,
-    outputNode: () => null,
-  },
-}));
-
-function makeLibraryContext(): FakeContext {
-  const ctx = new FakeContext();
-  const master = ctx.createGain();
-  master.connect(ctx.destination);
-  lib.ctx = ctx;
-  lib.master = master;
-  return ctx;
-}
+vi.mock('./howlerAdapter', async () => (await import('./fakeAudio')).fakeLibraryModule());
 
 const { AudioManager } = await import('./AudioManager');
 const { computeSignalDegradationParams } = await import('./signalDegradation');
 type Engine = InstanceType<typeof AudioManager>;
 
-const libraryContext = () => lib.ctx as FakeContext;
-const masterGain = () => lib.master as FakeGain & { _KestrinRouted?: boolean };
+const libraryContext = () => fakeLibrary.ctx as FakeContext;
+const masterGain = () => fakeLibrary.master as FakeGain & { _KestrinRouted?: boolean };
 const param = (p: AudioParam | null | undefined) => p as unknown as FakeParam;
 
-let logs: { warn: string[]; error: string[]; log: string[] };
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  Object.assign(lib, { ctx: null, master: null, sounds: [], globalVolume: undefined, autoSuspend: undefined, makesContext: true });
-  FakeContext.made = [];
-  vi.stubGlobal('AudioContext', FakeContext);
-  vi.stubGlobal('AudioWorkletNode', function (this: unknown, ctx: FakeContext) {
-    return ctx.createGain() && new FakeWorkletNode(ctx);
-  });
-  vi.stubGlobal('fetch', async () => new Response('', { status: 404 }));
-  Object.assign(URL, { createObjectURL: () => 'blob:processor', revokeObjectURL: () => {} });
-  logs = { warn: [], error: [], log: [] };
-  for (const level of ['warn', 'error', 'log'] as const) {
-    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
-      logs[level].push(args.map(String).join(' '));
-    });
-  }
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
-
-/** An engine past its 200 ms start step, with the worklet registration settled. */
-async function startedEngine(): Promise<Engine> {
-  const engine = new AudioManager();
-  await vi.advanceTimersByTimeAsync(200);
-  await vi.advanceTimersByTimeAsync(20);
-  return engine;
-}
+const logs = useFakeAudioPlatform();
+const startedEngine = () => startedEngineOf(() => new AudioManager());
 
 describe('construction', () => {
   it('switches auto-suspend off, makes the library context, and 200 ms later builds chain and tone context', async () => {
     const engine = new AudioManager();
-    expect(lib.autoSuspend).toBe(false);
-    expect((lib.sounds[0] as FakeSound).src[0]).toMatch(/^data:audio\/wav;base64,UklGRigAAABXQVZF/);
-    expect((lib.sounds[0] as FakeSound).isPlaying).toBe(false);
+    expect(fakeLibrary.autoSuspend).toBe(false);
+    expect((fakeLibrary.sounds[0] as FakeSound).src[0]).toMatch(/^data:audio\/wav;base64,UklGRigAAABXQVZF/);
+    expect((fakeLibrary.sounds[0] as FakeSound).isPlaying).toBe(false);
     expect(engine.fxInputGain).toBeNull();
     await vi.advanceTimersByTimeAsync(200);
-    expect(lib.globalVolume).toBe(1);
+    expect(fakeLibrary.globalVolume).toBe(1);
     expect(engine.fxInputGain).not.toBeNull();
     expect(engine.toneAudioContext).toBeInstanceOf(FakeContext);
     expect(engine.toneAudioContext).not.toBe(libraryContext());
@@ -110,21 +42,21 @@ describe('construction', () => {
   });
 
   it('without a library context the start step skips the chain and the retries build it later', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
     await vi.advanceTimersByTimeAsync(200);
     expect(engine.fxInputGain).toBeNull();
     expect(engine.toneAudioContext).toBeNull();
     engine.ensureFXChain();
     await vi.advanceTimersByTimeAsync(300);
-    makeLibraryContext();
+    fakeLibrary.makeContext();
     await vi.advanceTimersByTimeAsync(100);
     expect(engine.fxInputGain).not.toBeNull();
     expect(engine._fxChainRetries).toBe(0);
   });
 
   it('gives up after 50 retries (5 s) with one warning; the spent count only logs afterwards', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
     engine.ensureFXChain();
     await vi.advanceTimersByTimeAsync(6000);
@@ -185,10 +117,10 @@ describe('volume model', () => {
     expect(param(engine.sfxGainNode!.gain).value).toBeCloseTo(0.08, 9);
     expect(param(engine.bgAudioGainNode!.gain).value).toBeCloseTo(0.15, 9);
 
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const later = new AudioManager();
     later.setVolumeMultipliers(0.5, 0.1);
-    makeLibraryContext();
+    fakeLibrary.makeContext();
     later.ensureFXChain();
     expect(param(later.bgAudioGainNode!.gain).value).toBeCloseTo(0.125, 9);
   });
@@ -238,12 +170,12 @@ describe('volume model', () => {
 
 describe('contexts', () => {
   it('without a usable library context makes an own one and keeps returning it', () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
     const own = engine.getAudioContext();
     expect(own).toBeInstanceOf(FakeContext);
     expect(engine.getAudioContext()).toBe(own);
-    const library = makeLibraryContext();
+    const library = fakeLibrary.makeContext();
     expect(engine.getAudioContext()).toBe(library);
   });
 
@@ -253,7 +185,7 @@ describe('contexts', () => {
     engine.setAudio3DManager(hook);
     const oldInput = engine.fxInputGain;
     expect(masterGain()._KestrinRouted).toBe(true);
-    const fresh = makeLibraryContext();
+    const fresh = fakeLibrary.makeContext();
     masterGain()._KestrinRouted = true;
     expect(engine.getAudioContext()).toBe(fresh);
     expect(engine.fxInputGain).toBeNull();
@@ -267,9 +199,9 @@ describe('contexts', () => {
   });
 
   it('with the library context closed, the chain is built on an own context and the library output stays where it was', () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
-    const closed = makeLibraryContext();
+    const closed = fakeLibrary.makeContext();
     closed.state = 'closed';
     engine.ensureFXChain();
     const own = (engine.fxInputGain as unknown as FakeNode).context;
@@ -340,11 +272,11 @@ describe('radio effects chain', () => {
   });
 
   it('a config given before the chain exists is only stored; the build applies it', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
     engine.setRadioFxConfig({ highpassFrequency: 600, distortionMode: 'tube' });
     expect(engine.radioFxConfig).toEqual({ highpassFrequency: 600, distortionMode: 'tube' });
-    makeLibraryContext();
+    fakeLibrary.makeContext();
     engine.ensureFXChain();
     expect(param(engine.fxHighpass!.frequency).target).toBe(600);
     expect(param(engine.fxSoftener1!.frequency).target).toBe(5000);
@@ -436,9 +368,9 @@ describe('signal degradation', () => {
 
 describe('worklet registration', () => {
   it('registers once per context and wires the crusher into a running RX stage with a faded swap', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
-    const ctx = makeLibraryContext();
+    const ctx = fakeLibrary.makeContext();
     engine.ensureFXChain();
     expect(ctx.addedModules).toEqual(['blob:processor']);
     const rx = engine._rxSignalNodes!;
@@ -460,9 +392,9 @@ describe('worklet registration', () => {
   });
 
   it('a refused module leaves the stage without a crusher, warns, and lets a later registration try again', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
-    const ctx = makeLibraryContext();
+    const ctx = fakeLibrary.makeContext();
     ctx.worklet = 'refuse';
     await vi.advanceTimersByTimeAsync(250);
     expect(logs.warn.filter((l) => l.startsWith('[signal] AudioWorklet registration failed:'))).toHaveLength(1);
@@ -483,9 +415,9 @@ describe('worklet registration', () => {
   });
 
   it('a context without worklet support is left alone', async () => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
-    const ctx = makeLibraryContext();
+    const ctx = fakeLibrary.makeContext();
     ctx.audioWorklet = undefined;
     engine.registerSignalWorklet(ctx as never);
     expect(engine._pendingWorkletContexts.has(ctx as never)).toBe(false);
@@ -726,7 +658,7 @@ describe('blocked keys, counts and the health check', () => {
     held.isPlaying = true;
     held.position = 40;
     engine.players.set('voice_3', { sound: held, key: 'voice_3' });
-    lib.sounds.push(orphan, held);
+    fakeLibrary.sounds.push(orphan, held);
     engine.checkAudioHealth();
     expect(stopNoise).toHaveBeenCalled();
     expect(logs.warn).toContain('[audio health] Transmission audio stuck for >30s, force-stopping');
@@ -756,7 +688,7 @@ describe('nothing throws out of the engine', () => {
     ['checkAudioHealth', (e: Engine) => e.checkAudioHealth()],
     ['dispose', (e: Engine) => e.dispose()],
   ])('%s on an engine without any context', (_name, call) => {
-    lib.makesContext = false;
+    fakeLibrary.makesContext = false;
     const engine = new AudioManager();
     expect(() => call(engine)).not.toThrow();
   });

@@ -1,21 +1,41 @@
-// The radio audio engine: the two audio contexts, the volume model, the effects chain, tones, and
-// the places of capture, voice playback and background sounds. The console core makes one engine
+// The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
+// microphone capture, voice playback and background sounds. The console core makes one engine
 // and keeps it for the page's life. Each concern's algorithm lives in its own file; this class holds
 // the engine's state and its public members.
 import { keepContextRunning, rampParam, resumeIfSuspended } from './audioContexts';
 import {
   gunshotVolumeFromDistance,
+  playGunshot,
+  preloadGunshot,
+  setupBackgroundAudio,
+  startHeliForPlayer,
+  startSirenForPlayer,
+  startTransmissionAudio,
   stopBackgroundAudio,
   stopHeliForPlayer,
   stopSirenForPlayer,
   stopTransmissionAudio,
+  wireGunshotToBgGain,
   type BackgroundEntry,
+  type BackgroundKind,
 } from './backgroundSounds';
 import { ensureFXChain, setRadioFxConfig } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
+import {
+  buildMicNormChain,
+  ensureMicStream,
+  processRecordingChunk,
+  releaseMicStream,
+  setupMicrophone,
+  startRecording,
+  stopRecording,
+  teardownMicNormChain,
+  type MicrophoneError,
+  type MicrophoneInfo,
+  type RecordingState,
+} from './microphone';
 import type { P25DecoderPool } from './p25Decoder';
 import type { P25Encoder } from './p25Encoder';
-import { releaseMicStream, type MicrophoneError, type MicrophoneInfo, type RecordingState } from './microphone';
 import {
   clamp,
   computeRadioFxParams,
@@ -38,6 +58,10 @@ import {
   base64ToArrayBuffer,
   fadeAndStop,
   nuclearAudioStop,
+  playAudio,
+  playBufferedAudio,
+  queueDecodedVoiceBuffer,
+  queueVoiceChunk,
   stopAllAudio,
   stopAudio,
   type PlayerEntry,
@@ -519,7 +543,7 @@ export class AudioManager {
     adjustToneVolumes(this);
   }
 
-  // ---- Microphone and recorder (capture is not wired in yet) ----
+  // ---- Microphone and recorder ----
 
   get micStreamReady(): boolean {
     return this.recording.stream !== null && this.micDestination !== null;
@@ -546,39 +570,55 @@ export class AudioManager {
     return true;
   }
 
-  async setupMicrophone(_deviceId?: string, _attempt = 0, _maxRetries = 3): Promise<boolean> {
-    return false;
+  setupMicrophone(deviceId?: string, attempt = 0, maxRetries = 3): Promise<boolean> {
+    return setupMicrophone(this, deviceId, attempt, maxRetries);
   }
 
-  async ensureMicStream(_deviceId?: string): Promise<boolean> {
-    return false;
+  ensureMicStream(deviceId?: string): Promise<boolean> {
+    return ensureMicStream(this, deviceId);
   }
 
   releaseMicStream(): void {
     releaseMicStream(this);
   }
 
-  startRecording(_onChunk: (chunk: Blob) => void): boolean {
-    return false;
+  buildMicNormChain(stream: MediaStream): void {
+    buildMicNormChain(this, stream);
+  }
+
+  teardownMicNormChain(): void {
+    teardownMicNormChain(this);
+  }
+
+  startRecording(onChunk: (chunk: Blob) => void): boolean {
+    return startRecording(this, onChunk);
   }
 
   stopRecording(): void {
-    this.recording.isRecording = false;
+    stopRecording(this);
   }
 
-  async processRecordingChunk(_chunk: Blob): Promise<VoicePayload | null> {
-    return null;
+  processRecordingChunk(chunk: Blob): Promise<VoicePayload | null> {
+    return processRecordingChunk(chunk);
   }
 
-  // ---- Voice playback (received voice is not wired in yet) ----
+  // ---- Voice playback ----
 
-  playAudio(_key: string, _source: string, _third?: unknown, _loop = false): void {}
+  playAudio(key: string, source: string, third?: unknown, loop = false): void {
+    playAudio(this, key, source, third, loop);
+  }
 
-  async queueVoiceChunk(_key: string, _base64: string): Promise<void> {}
+  queueVoiceChunk(key: string, base64: string): Promise<void> {
+    return queueVoiceChunk(this, key, base64);
+  }
 
-  queueDecodedVoiceBuffer(_key: string, _buffer: AudioBuffer): void {}
+  queueDecodedVoiceBuffer(key: string, buffer: AudioBuffer): void {
+    queueDecodedVoiceBuffer(this, key, buffer);
+  }
 
-  playBufferedAudio(_key: string): void {}
+  playBufferedAudio(key: string): void {
+    playBufferedAudio(this, key);
+  }
 
   base64ToArrayBuffer(text: string): ArrayBuffer {
     return base64ToArrayBuffer(text);
@@ -605,17 +645,21 @@ export class AudioManager {
     return this.getAndClearP25FlushPacket();
   }
 
-  // ---- Background and transmission sounds (starting them is not wired in yet) ----
+  // ---- Background and transmission sounds ----
 
-  setupBackgroundAudio(_key: string, _source: string, _kind: 'siren' | 'heli'): void {}
+  setupBackgroundAudio(key: string, source: string, kind: BackgroundKind): void {
+    setupBackgroundAudio(this, key, source, kind);
+  }
 
   stopBackgroundAudio(key: string): void {
     stopBackgroundAudio(this, key);
   }
 
-  startSirenForPlayer(_player: unknown, _file?: string | null): void {}
+  startSirenForPlayer(player: unknown, file?: unknown): void {
+    startSirenForPlayer(this, player, file);
+  }
 
-  changeSirenForPlayer(player: unknown, file?: string | null): void {
+  changeSirenForPlayer(player: unknown, file?: unknown): void {
     if (!this._sirenPlayers.has(String(player))) return;
     this.stopSirenForPlayer(player);
     this.startSirenForPlayer(player, file);
@@ -629,7 +673,9 @@ export class AudioManager {
     for (const player of [...this._sirenPlayers.keys()]) this.stopSirenForPlayer(player);
   }
 
-  startHeliForPlayer(_player: unknown): void {}
+  startHeliForPlayer(player: unknown): void {
+    startHeliForPlayer(this, player);
+  }
 
   stopHeliForPlayer(player: unknown): void {
     stopHeliForPlayer(this, player);
@@ -645,17 +691,25 @@ export class AudioManager {
     this.stopTransmissionAudio();
   }
 
-  playGunshot(_volume: number): void {}
+  playGunshot(volume: number): void {
+    playGunshot(this, volume);
+  }
 
-  _preloadGunshot(): void {}
+  _preloadGunshot(): void {
+    preloadGunshot(this);
+  }
 
-  _wireGunshotToBgGain(): void {}
+  _wireGunshotToBgGain(): void {
+    wireGunshotToBgGain(this);
+  }
 
   static gunshotVolumeFromDistance(distance: number | null | undefined): number {
     return gunshotVolumeFromDistance(distance);
   }
 
-  startTransmissionAudio(): void {}
+  startTransmissionAudio(): void {
+    startTransmissionAudio(this);
+  }
 
   stopTransmissionAudio(): void {
     stopTransmissionAudio(this);

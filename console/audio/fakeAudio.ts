@@ -91,8 +91,25 @@ export class FakeBufferSource extends FakeNode {
   loop = false;
   onended: (() => void) | null = null;
   startedAt?: number;
+  stoppedAt?: number;
   start(time = 0) {
     this.startedAt = time;
+  }
+  stop(time = 0) {
+    this.stoppedAt = time;
+  }
+  /** The platform's end of playback. */
+  end() {
+    this.onended?.();
+  }
+}
+
+/** A stream source or destination of a media stream. */
+export class FakeStreamNode extends FakeNode {
+  stream: unknown;
+  constructor(kind: string, context: FakeContext, stream: unknown) {
+    super(kind, context);
+    this.stream = stream;
   }
 }
 
@@ -154,9 +171,19 @@ export class FakeContext {
   createBuffer(channels: number, length: number, sampleRate: number) {
     return { numberOfChannels: channels, length, sampleRate, duration: length / sampleRate };
   }
-  async decodeAudioData(bytes: ArrayBuffer) {
+  createMediaStreamSource(stream: unknown) {
+    return this.track(new FakeStreamNode('mediaStreamSource', this, stream));
+  }
+  createMediaStreamDestination() {
+    return this.track(new FakeStreamNode('mediaStreamDestination', this, { id: 'destination-stream' }));
+  }
+  /** Replaceable by a test: how the decoder answers. */
+  decoder: (bytes: ArrayBuffer) => Promise<unknown> = async (bytes) => {
     if (bytes.byteLength === 0) throw new DOMException('Unable to decode audio data', 'EncodingError');
     return { duration: bytes.byteLength / 1000 };
+  };
+  decodeAudioData(bytes: ArrayBuffer) {
+    return this.decoder(bytes);
   }
   async resume() {
     this.resumed += 1;
@@ -186,30 +213,43 @@ export function pathFrom(node: FakeNode, limit = 30): FakeNode[] {
 export class FakeSound {
   src: string[];
   level: number;
+  loop = false;
+  onend?: () => void;
   isPlaying = false;
+  muted = false;
   position = 0;
+  length = 1;
+  loadState: 'unloaded' | 'loading' | 'loaded' = 'loaded';
+  plays = 0;
   stopped = 0;
   unloaded = 0;
   fades: Array<[number, number, number]> = [];
+  seeks: number[] = [];
+  /** Its output node, which the engine may re-route; null when the library has no context. */
+  node: FakeGain | null = null;
   private listeners = new Map<string, Array<() => void>>();
+  private persistent = new Map<string, Array<() => void>>();
   constructor(src: string[] = [], level = 1) {
     this.src = src;
     this.level = level;
   }
   play() {
     this.isPlaying = true;
+    this.plays += 1;
     return 1;
   }
   stop() {
     this.isPlaying = false;
     this.stopped += 1;
+    this.emit('stop');
     return this;
   }
   unload() {
     this.unloaded += 1;
     return null;
   }
-  mute() {
+  mute(muted: boolean) {
+    this.muted = muted;
     return this;
   }
   volume(level?: number): any {
@@ -224,25 +264,96 @@ export class FakeSound {
   playing() {
     return this.isPlaying;
   }
-  seek(): any {
-    return this.position;
+  seek(seconds?: number): any {
+    if (seconds === undefined) return this.position;
+    this.seeks.push(seconds);
+    this.position = seconds;
+    return this;
   }
   duration() {
-    return 1;
+    return this.length;
   }
-  state(): 'loaded' {
-    return 'loaded';
+  state() {
+    return this.loadState;
   }
   once(event: string, callback: () => void) {
     this.listeners.set(event, [...(this.listeners.get(event) ?? []), callback]);
     return this;
   }
   on(event: string, callback: () => void) {
-    return this.once(event, callback);
+    this.persistent.set(event, [...(this.persistent.get(event) ?? []), callback]);
+    return this;
   }
   emit(event: string) {
     const callbacks = this.listeners.get(event) ?? [];
     this.listeners.delete(event);
     callbacks.forEach((c) => c());
+    (this.persistent.get(event) ?? []).forEach((c) => c());
+    if (event === 'end') this.onend?.();
   }
+}
+
+/**
+ * The playback library as the engine sees it: a shared context that the first sound object makes,
+ * its master gain, and every sound object made. Test files mock './howlerAdapter' with
+ * `fakeLibraryModule()` and reset `fakeLibrary` before each test.
+ */
+export const fakeLibrary = {
+  ctx: null as FakeContext | null,
+  master: null as (FakeGain & { _KestrinRouted?: boolean }) | null,
+  sounds: [] as FakeSound[],
+  globalVolume: undefined as number | undefined,
+  autoSuspend: undefined as boolean | undefined,
+  makesContext: true,
+  /** Sources whose sound object the library refuses to make. */
+  refuse: new Set<string>(),
+  reset() {
+    Object.assign(this, { ctx: null, master: null, sounds: [], globalVolume: undefined, autoSuspend: undefined, makesContext: true });
+    this.refuse = new Set();
+  },
+  makeContext(): FakeContext {
+    const ctx = new FakeContext();
+    const master = ctx.createGain();
+    master.connect(ctx.destination);
+    this.ctx = ctx;
+    this.master = master;
+    return ctx;
+  },
+  /** The sound objects made from a source, oldest first. */
+  soundsOf(src: string): FakeSound[] {
+    return this.sounds.filter((s) => s.src.includes(src));
+  },
+};
+
+export function fakeLibraryModule() {
+  const lib = fakeLibrary;
+  return {
+    playbackLibrary: {
+      context: () => lib.ctx,
+      masterGain: () => lib.master,
+      setGlobalVolume: (v: number) => {
+        lib.globalVolume = v;
+      },
+      setAutoSuspend: (on: boolean) => {
+        lib.autoSuspend = on;
+      },
+      createSound: (o: { src: string[]; volume: number; loop?: boolean; onend?: () => void }) => {
+        if (o.src.some((s) => lib.refuse.has(s))) throw new Error('no codec for ' + o.src.join(', '));
+        if (!lib.ctx && lib.makesContext) lib.makeContext();
+        const sound = new FakeSound(o.src, o.volume);
+        sound.loop = o.loop ?? false;
+        sound.onend = o.onend;
+        if (lib.ctx && lib.master) {
+          sound.node = lib.ctx.createGain();
+          sound.node.connect(lib.master);
+        }
+        lib.sounds.push(sound);
+        return sound;
+      },
+      allSounds: () => [...lib.sounds],
+      sources: (s: FakeSound) => s.src,
+      outputNode: (s: FakeSound) => s.node,
+      outputNodes: (s: FakeSound) => (s.node ? [s.node] : []),
+    },
+  };
 }

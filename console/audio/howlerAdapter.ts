@@ -56,6 +56,8 @@ export const playbackLibrary = {
       loop: options.loop ?? false,
       html5: false,
       onend: options.onend,
+      // A file that cannot be fetched or decoded stays silent; the line says which one.
+      onloaderror: (_id, error) => console.warn('[audio] Sound file failed to load: ' + describeSources(options.src) + ' (' + String(error) + ')'),
     }) as unknown as SoundObject;
   },
   /** Every sound object the library holds. */
@@ -72,4 +74,14 @@ export const playbackLibrary = {
   outputNode(sound: SoundObject): AudioNode | null {
     return (sound as unknown as HowlInternals)._sounds?.[0]?._node ?? null;
   },
+  /** The output nodes of all its sounds: a sound played again while it still sounds gets another. */
+  outputNodes(sound: SoundObject): AudioNode[] {
+    const sounds = (sound as unknown as HowlInternals)._sounds ?? [];
+    return sounds.map((s) => s._node).filter((node): node is AudioNode => node !== undefined);
+  },
 };
+
+// Data URLs are long and say nothing; their type is enough in a log line.
+function describeSources(src: string[]): string {
+  return src.map((s) => (s.startsWith('data:') ? s.split(',')[0] : s)).join(', ');
+}

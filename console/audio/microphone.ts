@@ -1,7 +1,8 @@
-// The microphone side of the engine. Releasing the stream and its processing chain is here; the
-// permission check, acquisition and the recorder cycle are not wired in yet, so the engine reports
-// no microphone and records nothing.
-import type { AudioManager } from './AudioManager';
+// The microphone side of the engine: permission and device checks, one shared acquisition of the
+// stream, its processing chain on the tone context, and the recorder that restarts every 300 ms so
+// that every chunk is a whole file which decodes on its own.
+import type { AudioManager, VoicePayload } from './AudioManager';
+import { errorText, messageOf } from './errorText';
 
 export interface RecordingState {
   mediaRecorder: MediaRecorder | null;
@@ -21,9 +22,359 @@ export interface MicrophoneError {
   fullError: unknown;
 }
 
+export const RECORD_CYCLE_MS = 300;
+export const RECORDER_BITS_PER_SECOND = 32000;
+export const PREFERRED_MIME_TYPES = ['audio/webm; codecs=opus', 'audio/webm', 'audio/ogg; codecs=opus', 'audio/mp4'];
+const RECOVERY_DELAY_MS = 2000;
+
+// What the user is told, by situation; `fullError` is filled in where it is raised.
+const ERRORS = {
+  noMediaDevices: {
+    error: 'MediaDevices API not available',
+    message: 'Microphone access is not available. Check your microphone settings in FiveM.',
+  },
+  permanentlyDenied: {
+    error: 'Microphone permission denied',
+    message: 'Microphone access is permanently denied. Please enable microphone permissions in FiveM settings.',
+  },
+  enumerationFailed: {
+    error: 'Failed to enumerate audio devices',
+    message: 'Error accessing audio devices. Ensure microphone permissions are granted.',
+  },
+  noMicrophones: {
+    error: 'No microphones found',
+    message: 'No microphones were detected. Please connect a microphone and try again.',
+  },
+  probeDenied: {
+    error: 'Microphone permission denied',
+    message: 'Microphone access was denied. Please grant permission and try again.',
+  },
+  fallbackFailed: {
+    error: 'Microphone setup failed',
+    message: 'Failed to access microphone even with default settings.',
+  },
+  acquisitionFailed: {
+    error: 'Microphone setup failed',
+    message: 'Failed to access microphone. Check permissions and try again.',
+  },
+  disconnected: {
+    error: 'Microphone disconnected',
+    message: 'Your microphone was disconnected. Please reconnect it and re-open the radio to restore microphone access.',
+  },
+  notReady: {
+    error: 'Microphone not ready',
+    message: 'Microphone is not set up. Open radio settings and select a microphone.',
+  },
+  recorderFailed: {
+    error: 'MediaRecorder error during recording',
+    message: 'An error occurred while recording audio. Your microphone may have been disconnected. Attempting to recover...',
+  },
+} as const;
+
+function report(engine: AudioManager, kind: keyof typeof ERRORS, fullError: unknown): void {
+  const callback = engine.onMicrophoneError;
+  if (!callback) return;
+  try {
+    callback({ ...ERRORS[kind], fullError });
+  } catch (err) {
+    console.warn('[mic] Microphone error callback failed:', err);
+  }
+}
+
+function mediaDevices(): MediaDevices | undefined {
+  return typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
+}
+
+function cancelIdleRelease(engine: AudioManager): void {
+  if (engine._idleReleaseTimer) clearTimeout(engine._idleReleaseTimer);
+  engine._idleReleaseTimer = null;
+}
+
+// ---- Device list ----
+
+function inputLabel(device: MediaDeviceInfo, index: number): string {
+  return device.label || 'Microphone ' + (index + 1);
+}
+
+function groupName(label: string): string {
+  const named = /Microphone \(([^)]*)\)/.exec(label);
+  if (named) return named[1];
+  return label.replace(/^- Microphone /, '').replace(/^Microphone /, '');
+}
+
+function rank(deviceId: string): number {
+  if (deviceId === 'default') return 3;
+  if (deviceId === 'communications') return 2;
+  return 1;
+}
+
+/** One entry per physical microphone: the platform lists one device under several ids. */
+export function groupMicrophones(inputs: MediaDeviceInfo[]): MicrophoneInfo[] {
+  const groups = new Map<string, { info: MicrophoneInfo; rank: number }>();
+  inputs.forEach((device, i) => {
+    const label = inputLabel(device, i);
+    const name = groupName(label);
+    const kept = groups.get(name);
+    const r = rank(device.deviceId);
+    if (!kept || r > kept.rank) groups.set(name, { info: { deviceId: device.deviceId, label }, rank: r });
+  });
+  return [...groups.values()].map((g) => g.info);
+}
+
+function audioInputs(devices: MediaDeviceInfo[]): MediaDeviceInfo[] {
+  return devices.filter((d) => d.kind === 'audioinput');
+}
+
+export async function setupMicrophone(engine: AudioManager, deviceId: string | undefined, attempt: number, maxRetries: number): Promise<boolean> {
+  if (deviceId !== undefined) {
+    const before = engine._lastDeviceId;
+    engine._lastDeviceId = deviceId;
+    if (deviceId !== before && engine.micStreamReady) engine.releaseMicStream();
+  }
+  const devices = mediaDevices();
+  if (!devices || typeof devices.enumerateDevices !== 'function') {
+    console.error('[mic] MediaDevices API not available');
+    report(engine, 'noMediaDevices', 'MediaDevices API not available in this browser');
+    return false;
+  }
+  if (typeof navigator.permissions?.query === 'function') {
+    try {
+      const status = await navigator.permissions.query({ name: 'microphone' as PermissionName });
+      console.log('[mic] Permission state: ' + status.state);
+      if (status.state === 'denied') {
+        console.error('[mic] Permission permanently denied');
+        report(engine, 'permanentlyDenied', 'Permission state: denied');
+        return false;
+      }
+    } catch (err) {
+      console.warn('[mic] Could not check microphone permissions:', err);
+    }
+  }
+  let inputs: MediaDeviceInfo[];
+  try {
+    inputs = audioInputs(await devices.enumerateDevices());
+  } catch (err) {
+    if (attempt < maxRetries) {
+      console.warn(`[mic] Device enumeration failed (attempt ${attempt + 1}/${maxRetries + 1}), retrying...`);
+      return engine.setupMicrophone(deviceId, attempt + 1, maxRetries);
+    }
+    console.error('[mic] Device enumeration failed:', err);
+    report(engine, 'enumerationFailed', errorText(err));
+    return false;
+  }
+  if (inputs.length === 0) {
+    console.warn('[mic] No audio inputs found, requesting permission probe...');
+    try {
+      const probe = await devices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+      probe.getTracks().forEach((t) => t.stop());
+      inputs = audioInputs(await devices.enumerateDevices());
+    } catch (err) {
+      console.error('[mic] Permission probe failed:', err);
+      report(engine, 'probeDenied', errorText(err));
+      return false;
+    }
+    if (inputs.length === 0) {
+      console.error('[mic] No microphones found');
+      report(engine, 'noMicrophones', 'enumerateDevices returned 0 audioinput devices after permission probe');
+      return false;
+    }
+  }
+  const listed = groupMicrophones(inputs);
+  try {
+    engine.onMicrophonesAvailable?.(listed);
+  } catch (err) {
+    console.warn('[mic] Microphone list callback failed:', err);
+  }
+  installDeviceChangeHandler(engine, devices);
+  return true;
+}
+
+// ---- Device changes ----
+
+function installDeviceChangeHandler(engine: AudioManager, devices: MediaDevices): void {
+  if (engine._deviceChangeHandler) return;
+  const handler = () => {
+    void onDeviceChange(engine, devices);
+  };
+  engine._deviceChangeHandler = handler;
+  devices.addEventListener('devicechange', handler);
+}
+
+async function onDeviceChange(engine: AudioManager, devices: MediaDevices): Promise<void> {
+  try {
+    const inputs = audioInputs(await devices.enumerateDevices());
+    if (engine.onMicrophonesAvailable && inputs.length > 0) {
+      engine.onMicrophonesAvailable(inputs.map((d, i) => ({ deviceId: d.deviceId, label: inputLabel(d, i) })));
+    }
+    const track = engine.recording.stream?.getAudioTracks()[0];
+    if (track && track.readyState !== 'ended') return;
+    if (engine.recording.isRecording) {
+      engine._pendingDeviceSwitch = engine._lastDeviceId ?? '';
+      console.warn('[mic] Active track dead mid-TX — re-acquire deferred to stopRecording');
+    } else {
+      console.warn('[mic] Active track dead after device change, re-acquiring...');
+      await engine.ensureMicStream(engine._lastDeviceId);
+    }
+  } catch (err) {
+    console.error('[mic] Error handling device change: ' + messageOf(err));
+  }
+}
+
+// ---- Stream acquisition ----
+
+export function ensureMicStream(engine: AudioManager, deviceId: string | undefined): Promise<boolean> {
+  cancelIdleRelease(engine);
+  if (engine.micStreamReady) return Promise.resolve(true);
+  if (engine._acquirePromise) return engine._acquirePromise;
+  const acquisition = acquire(engine, deviceId ?? engine._lastDeviceId).finally(() => {
+    if (engine._acquirePromise === acquisition) engine._acquirePromise = null;
+  });
+  engine._acquirePromise = acquisition;
+  return acquisition;
+}
+
+function constraints(deviceId: string | undefined): MediaStreamConstraints {
+  // latency is a constraint of the platform that the DOM typings do not list.
+  const audio: MediaTrackConstraints & { latency?: ConstrainDouble } = {
+    echoCancellation: false,
+    noiseSuppression: false,
+    autoGainControl: false,
+    channelCount: 1,
+    sampleRate: { ideal: 48000 },
+    latency: { ideal: 0 },
+  };
+  if (deviceId) audio.deviceId = { ideal: deviceId };
+  return { audio };
+}
+
+async function acquire(engine: AudioManager, deviceId: string | undefined): Promise<boolean> {
+  try {
+    const held = engine.recording.stream;
+    if (engine.recording.isRecording && held) {
+      const current = held.getAudioTracks()[0]?.getSettings?.().deviceId;
+      if (current && deviceId && current !== deviceId) {
+        engine._pendingDeviceSwitch = deviceId;
+        console.log('[mic] Device switch deferred — recording in progress');
+        return true;
+      }
+      buildMicNormChain(engine, held);
+      return true;
+    }
+    engine.releaseMicStream();
+    const generation = engine._acquireGeneration;
+    const devices = mediaDevices();
+    if (!devices || typeof devices.getUserMedia !== 'function') throw new Error('getUserMedia is not available');
+    let stream: MediaStream;
+    try {
+      stream = await devices.getUserMedia(constraints(deviceId));
+    } catch (err) {
+      if ((err as { name?: unknown })?.name !== 'OverconstrainedError') throw err;
+      console.warn('[mic] Device constraint failed, falling back to default microphone');
+      try {
+        stream = await devices.getUserMedia(constraints(undefined));
+      } catch (fallbackErr) {
+        console.error('[mic] Fallback mic setup also failed:', fallbackErr);
+        report(engine, 'fallbackFailed', errorText(fallbackErr));
+        return false;
+      }
+    }
+    if (generation !== engine._acquireGeneration) {
+      // Released while the request was pending: this stream is nobody's.
+      stream.getTracks().forEach((t) => t.stop());
+      return false;
+    }
+    engine.recording.stream = stream;
+    buildMicNormChain(engine, stream);
+    watchTrackEnd(engine, stream, generation);
+    return true;
+  } catch (err) {
+    console.error('[audio] Microphone stream acquisition failed:', err);
+    report(engine, 'acquisitionFailed', errorText(err));
+    return false;
+  }
+}
+
+function watchTrackEnd(engine: AudioManager, stream: MediaStream, generation: number): void {
+  const track = stream.getAudioTracks()[0];
+  if (!track) return;
+  track.addEventListener('ended', () => {
+    // A track of a stream released since then is none of our business.
+    if (generation !== engine._acquireGeneration) return;
+    console.warn('[mic] Audio track ended unexpectedly (device may have been disconnected)');
+    engine.recording.isRecording = false;
+    engine.recording.stream = null;
+    teardownMicNormChain(engine);
+    report(engine, 'disconnected', 'MediaStreamTrack ended event fired');
+    setTimeout(() => {
+      engine.ensureMicStream(engine._lastDeviceId).catch((err: unknown) => {
+        console.warn('[mic] Automatic microphone re-setup failed: ' + messageOf(err));
+      });
+    }, RECOVERY_DELAY_MS);
+  });
+}
+
+export function releaseMicStream(engine: AudioManager): void {
+  cancelIdleRelease(engine);
+  engine._acquireGeneration += 1;
+  for (const track of engine.recording.stream?.getTracks() ?? []) {
+    try {
+      track.stop();
+    } catch {
+      // An ended track needs no stop.
+    }
+  }
+  engine.recording.stream = null;
+  teardownMicNormChain(engine);
+}
+
+// ---- Processing chain ----
+
+// The media-stream source feeding the chain, so that a teardown also lets go of the stream.
+const micSources = new WeakMap<AudioManager, MediaStreamAudioSourceNode>();
+
+export function buildMicNormChain(engine: AudioManager, stream: MediaStream): void {
+  teardownMicNormChain(engine);
+  const context = engine.getToneAudioContext();
+  const source = context.createMediaStreamSource(stream);
+  const highpass = context.createBiquadFilter();
+  highpass.type = 'highpass';
+  highpass.frequency.value = 80;
+  highpass.Q.value = 0.7;
+  const compressor = dynamics(context, -18, 12, 6, 0.02, 0.4);
+  const limiter = dynamics(context, -3, 0, 20, 0.002, 0.08);
+  const gain = context.createGain();
+  gain.gain.value = 1;
+  const signal = engine.createSignalDegradationNodes(context, { includeNoise: false });
+  const destination = context.createMediaStreamDestination();
+  source.connect(highpass);
+  highpass.connect(compressor);
+  compressor.connect(limiter);
+  limiter.connect(gain);
+  gain.connect(signal.highpass);
+  signal.volume.connect(destination);
+  micSources.set(engine, source);
+  engine.micHighpass = highpass;
+  engine.micCompressor = compressor;
+  engine.micLimiter = limiter;
+  engine.micGain = gain;
+  engine._micSignalNodes = signal;
+  engine.micDestination = destination;
+}
+
+function dynamics(context: BaseAudioContext, threshold: number, knee: number, ratio: number, attack: number, release: number): DynamicsCompressorNode {
+  const node = context.createDynamicsCompressor();
+  node.threshold.value = threshold;
+  node.knee.value = knee;
+  node.ratio.value = ratio;
+  node.attack.value = attack;
+  node.release.value = release;
+  return node;
+}
+
 export function teardownMicNormChain(engine: AudioManager): void {
   const signal = engine._micSignalNodes;
   const nodes: Array<AudioNode | null | undefined> = [
+    micSources.get(engine),
     engine.micHighpass,
     engine.micCompressor,
     engine.micLimiter,
@@ -42,6 +393,7 @@ export function teardownMicNormChain(engine: AudioManager): void {
       // Already disconnected.
     }
   }
+  micSources.delete(engine);
   engine.micHighpass = null;
   engine.micCompressor = null;
   engine.micLimiter = null;
@@ -50,17 +402,147 @@ export function teardownMicNormChain(engine: AudioManager): void {
   engine._micSignalNodes = null;
 }
 
-export function releaseMicStream(engine: AudioManager): void {
-  if (engine._idleReleaseTimer) clearTimeout(engine._idleReleaseTimer);
-  engine._idleReleaseTimer = null;
-  engine._acquireGeneration += 1;
-  for (const track of engine.recording.stream?.getTracks() ?? []) {
+// ---- Recorder ----
+
+/** The first preferred type the platform's recorder takes, or undefined for its own default. */
+export function chooseMimeType(): string | undefined {
+  const supported = (type: string) => {
     try {
-      track.stop();
+      return typeof MediaRecorder.isTypeSupported === 'function' && MediaRecorder.isTypeSupported(type);
     } catch {
-      // An ended track needs no stop.
+      return false;
     }
+  };
+  const type = PREFERRED_MIME_TYPES.find(supported);
+  if (!type) console.warn('[mic] No preferred MIME type supported, falling back to browser default');
+  return type;
+}
+
+export function startRecording(engine: AudioManager, onChunk: (chunk: Blob) => void): boolean {
+  cancelIdleRelease(engine);
+  const recording = engine.recording;
+  if (recording.isRecording) return true;
+  const destination = engine.micDestination;
+  if (!destination) {
+    console.error('[audio] No mic chain — stream was not acquired before PTT');
+    report(engine, 'notReady', 'startRecording called but mic normalization chain does not exist');
+    engine.ensureMicStream(engine._lastDeviceId).catch(() => {});
+    return false;
   }
-  engine.recording.stream = null;
-  teardownMicNormChain(engine);
+  const mimeType = chooseMimeType();
+  let recorder: MediaRecorder;
+  try {
+    const options: MediaRecorderOptions = { audioBitsPerSecond: RECORDER_BITS_PER_SECOND };
+    if (mimeType) options.mimeType = mimeType;
+    recorder = new MediaRecorder(destination.stream, options);
+  } catch (err) {
+    console.error('[mic] MediaRecorder could not be created:', err);
+    return false;
+  }
+  recorder.ondataavailable = (event: BlobEvent) => {
+    if (!event.data || event.data.size <= 0) return;
+    try {
+      onChunk(event.data);
+    } catch (err) {
+      console.error('[mic] Recorder chunk handler failed:', err);
+    }
+  };
+  recorder.onerror = (event: Event) => {
+    const carried = (event as Event & { error?: { name?: string; message?: string } }).error;
+    const name = carried?.name || 'Unknown';
+    const text = carried?.message || 'MediaRecorder error';
+    console.error('[mic] MediaRecorder runtime error: ' + name + ' - ' + text);
+    recording.isRecording = false;
+    report(engine, 'recorderFailed', name + ': ' + text);
+    setTimeout(() => {
+      engine.ensureMicStream(engine._lastDeviceId).catch((err: unknown) => {
+        console.warn('[mic] Microphone re-acquisition failed after recorder error: ' + messageOf(err));
+      });
+    }, RECOVERY_DELAY_MS);
+  };
+  try {
+    recorder.start();
+  } catch (err) {
+    console.error('[mic] MediaRecorder could not start:', err);
+    return false;
+  }
+  recording.mediaRecorder = recorder;
+  recording.isRecording = true;
+  // Each stop hands over everything since the last start as one whole file.
+  const cycle = () => {
+    recording.recordCycleTimer = null;
+    if (!recording.isRecording || recorder.state !== 'recording') return;
+    try {
+      recorder.stop();
+      recorder.start();
+    } catch (err) {
+      console.error('[mic] Recorder restart failed:', err);
+      return;
+    }
+    recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
+  };
+  recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
+  return true;
+}
+
+export function stopRecording(engine: AudioManager): void {
+  const recording = engine.recording;
+  recording.isRecording = false;
+  if (recording.recordCycleTimer) clearTimeout(recording.recordCycleTimer);
+  recording.recordCycleTimer = null;
+  const recorder = recording.mediaRecorder;
+  try {
+    if (recorder && recorder.state === 'recording') recorder.stop();
+  } catch (err) {
+    console.warn('[mic] Recorder stop failed:', err);
+  }
+  recording.mediaRecorder = null;
+  if (engine._pendingDeviceSwitch !== undefined) {
+    const target = engine._pendingDeviceSwitch === '' ? engine._lastDeviceId : engine._pendingDeviceSwitch;
+    engine._pendingDeviceSwitch = undefined;
+    // A held stream that is dead or on another device would make the acquisition a no-op.
+    if (recording.stream && !isLiveOn(recording.stream, target)) engine.releaseMicStream();
+    engine.ensureMicStream(target).catch(() => {});
+    return;
+  }
+  if (recording.stream) {
+    cancelIdleRelease(engine);
+    engine._idleReleaseTimer = setTimeout(() => {
+      engine._idleReleaseTimer = null;
+      engine.releaseMicStream();
+    }, (engine.constructor as typeof AudioManager).IDLE_RELEASE_MS);
+  }
+}
+
+function isLiveOn(stream: MediaStream, deviceId: string | undefined): boolean {
+  const track = stream.getAudioTracks()[0];
+  if (!track || track.readyState === 'ended') return false;
+  return !deviceId || track.getSettings?.().deviceId === deviceId;
+}
+
+/** The chunk's bytes as base64, labelled "opus" whatever container the recorder made. */
+export function processRecordingChunk(chunk: Blob): Promise<VoicePayload | null> {
+  return new Promise((resolve) => {
+    try {
+      const reader = new FileReader();
+      reader.onload = () => {
+        const url = typeof reader.result === 'string' ? reader.result : '';
+        const comma = url.indexOf(',');
+        if (comma < 0) {
+          console.warn('[mic] A recorder chunk was read into no data URL; nothing is sent for it');
+          resolve(null);
+          return;
+        }
+        resolve({ data: url.slice(comma + 1), encoding: 'opus' });
+      };
+      reader.onerror = () => {
+        console.warn('[mic] Could not read a recorder chunk; nothing is sent for it:', reader.error);
+        resolve(null);
+      };
+      reader.readAsDataURL(chunk);
+    } catch (err) {
+      console.warn('[mic] Could not read a recorder chunk; nothing is sent for it:', err);
+      resolve(null);
+    }
+  });
 }

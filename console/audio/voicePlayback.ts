@@ -1,15 +1,19 @@
-// Received voice: one queue per speaker key. The queues, the fade-and-stop of library sounds and
-// the stopping members are here; decoding and playing received chunks is not wired in yet, so
-// `playAudio` still ignores what it is given.
+// Received voice: one queue per speaker key. Each recorder chunk is decoded on its own, the first
+// one waits a short jitter delay, and a playback run plays the queue back to back through the
+// speaker's gain node into the radio effects chain. `playAudio` also plays sound files through the
+// playback library, and the stopping members live here.
 import type { AudioManager } from './AudioManager';
+import { resumeIfSuspended } from './audioContexts';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
+import { errorText } from './errorText';
+import { createRfChain, type RfChain } from './p25RfChain';
 
 export interface VoiceBuffer {
   chunks: AudioBuffer[];
   isPlaying: boolean;
   gainNode: GainNode | null;
   _imbeOwned: boolean;
-  _rfChain: { input: AudioNode } | null;
+  _rfChain: RfChain | null;
   _lastChunkTime: number;
   _draining: boolean;
   _drainTimeout: ReturnType<typeof setTimeout> | null;
@@ -20,12 +24,99 @@ export interface PlayerEntry {
   key: string;
 }
 
+export const IMBE_BUFFER_DELAY_MS = 40;
+const DRAIN_WAIT_MS = 60;
+const IMBE_DRAIN_WAIT_MS = 120;
+const CHUNK_FADE_IN_S = 0.015;
+const GIVE_WAY_S = 0.005;
 const FADE_MS = 30;
 const FADE_GIVE_UP_MS = 100;
 const STOP_RAMP_S = 0.03;
+const SOUND_FILE_VOICE_SHARE = 0.25;
+/** A recorder chunk is about 1.5 kB; far beyond that it is not a chunk of this system. */
+export const MAX_VOICE_CHUNK_CHARS = 1_000_000;
+const SOUND_FILE_PREFIXES = ['data:', 'http', '/', './', 'radios/', 'audio/'];
+
+// ---- Sound files ----
+
+/**
+ * Received voice is told from a sound file by the third argument: the core passes a voice message's
+ * encoding there (a text), a sound file takes a volume. A speaker key without a volume is voice
+ * too, so voice data that happens to begin like a path is never fetched as a URL.
+ */
+export function isSoundFileSource(key: string, source: string, third: unknown): boolean {
+  if (typeof third === 'string') return false;
+  if (key.startsWith('voice_') && typeof third !== 'number') return false;
+  return SOUND_FILE_PREFIXES.some((prefix) => source.startsWith(prefix));
+}
+
+export function playAudio(engine: AudioManager, key: string, source: string, third: unknown, loop: boolean): void {
+  if (engine.blockedUsers.has(key) || engine._mute2DMultiplier === 0) return;
+  if (typeof key !== 'string' || typeof source !== 'string') {
+    console.warn('[audio] Ignoring playAudio with a key or source that is not text:', key);
+    return;
+  }
+  if (isSoundFileSource(key, source, third)) {
+    playSoundFile(engine, key, source, third, loop);
+    return;
+  }
+  void engine.queueVoiceChunk(key, source);
+}
+
+function playSoundFile(engine: AudioManager, key: string, source: string, third: unknown, loop: boolean): void {
+  engine.stopAudio(key);
+  const transmission = key.startsWith('transmission_');
+  const given = typeof third === 'number' && Number.isFinite(third) ? third : 1;
+  const volume = transmission
+    ? given * engine._mute2DMultiplier
+    : given * engine._masterVolume * SOUND_FILE_VOICE_SHARE * engine._mute2DMultiplier;
+  let sound: SoundObject;
+  try {
+    sound = playbackLibrary.createSound({
+      src: [source],
+      volume: transmission ? 0 : volume,
+      loop,
+      onend: loop
+        ? undefined
+        : () => {
+            if (engine.players.get(key)?.sound !== sound) return;
+            engine.players.delete(key);
+            sound.unload();
+          },
+    });
+  } catch (err) {
+    console.warn('[audio] Could not make a sound for ' + key + ':', err);
+    return;
+  }
+  const target = transmission ? engine.sfxGainNode : null;
+  if (target) {
+    // Transmission noise sounds at the tone level, outside the radio effects chain.
+    sound.mute(true);
+    sound.once('play', () => {
+      try {
+        const node = playbackLibrary.outputNode(sound);
+        if (node) {
+          node.disconnect();
+          node.connect(target);
+        }
+      } catch {
+        // It stays on the library's route.
+      }
+      sound.mute(false);
+      sound.volume(volume);
+    });
+  }
+  sound.play();
+  engine.players.set(key, { sound, key });
+}
+
+// Sounds on their way out: a second stop of one (a sweep right after its own stop) changes nothing.
+const stopping = new WeakSet<SoundObject>();
 
 /** Fades a playing sound out over 30 ms, then stops and unloads it, exactly once. */
 export function fadeAndStop(sound: SoundObject): void {
+  if (stopping.has(sound)) return;
+  stopping.add(sound);
   if (!sound.playing()) {
     sound.stop();
     sound.unload();
@@ -42,6 +133,249 @@ export function fadeAndStop(sound: SoundObject): void {
   setTimeout(finish, FADE_GIVE_UP_MS);
   sound.fade(sound.volume(), 0, FADE_MS);
 }
+
+// ---- Voice queues ----
+
+function voiceBufferOf(engine: AudioManager, key: string, imbe: boolean): VoiceBuffer {
+  let buffer = engine.audioBuffers.get(key);
+  if (!buffer) {
+    buffer = {
+      chunks: [],
+      isPlaying: false,
+      gainNode: null,
+      _imbeOwned: imbe,
+      _rfChain: null,
+      _lastChunkTime: 0,
+      _draining: false,
+      _drainTimeout: null,
+    };
+    engine.audioBuffers.set(key, buffer);
+  }
+  return buffer;
+}
+
+// Only the latest run of a queue takes chunks from it. A queue that starts anew (after a stop, a
+// drain or a health-check reset) is claimed at once, so an older run still waiting or playing gives
+// way instead of taking the new chunks too.
+const queueOwners = new WeakMap<VoiceBuffer, object>();
+// The chunk sounding on a queue's gain node, so a newer run can cut an older run's chunk short.
+const soundingChunks = new WeakMap<VoiceBuffer, AudioBufferSourceNode>();
+
+function claimQueue(buffer: VoiceBuffer): object {
+  const owner = {};
+  queueOwners.set(buffer, owner);
+  return owner;
+}
+
+function appendChunk(engine: AudioManager, key: string, buffer: VoiceBuffer, audio: AudioBuffer, delayMs: number): void {
+  buffer.chunks.push(audio);
+  if (buffer.isPlaying) return;
+  buffer.isPlaying = true;
+  claimQueue(buffer);
+  setTimeout(() => engine.playBufferedAudio(key), delayMs);
+}
+
+function dropChunk(key: string, why: string): void {
+  console.warn('[audio] Dropping voice chunk for ' + key + ': ' + why);
+}
+
+// Chunks of one key reach its queue in the order they were given, however long each decode takes.
+const appendOrder = new WeakMap<AudioManager, Map<string, Promise<void>>>();
+
+export function queueVoiceChunk(engine: AudioManager, key: string, text: string): Promise<void> {
+  if (engine._mute2DMultiplier === 0) return Promise.resolve();
+  if (typeof text !== 'string') {
+    dropChunk(key, 'the data is not text');
+    return Promise.resolve();
+  }
+  if (text.length > MAX_VOICE_CHUNK_CHARS) {
+    dropChunk(key, `${text.length} characters is more than a voice chunk can be`);
+    return Promise.resolve();
+  }
+  const decoded = decodeChunk(engine, key, text);
+  let order = appendOrder.get(engine);
+  if (!order) appendOrder.set(engine, (order = new Map()));
+  const previous = order.get(key) ?? Promise.resolve();
+  const appended = previous.then(async () => {
+    const result = await decoded;
+    if (result) appendChunk(engine, key, result.buffer, result.audio, engine.BUFFER_DELAY);
+  });
+  order.set(key, appended);
+  return appended.finally(() => {
+    if (order.get(key) === appended) order.delete(key);
+  });
+}
+
+async function decodeChunk(engine: AudioManager, key: string, text: string): Promise<{ buffer: VoiceBuffer; audio: AudioBuffer } | null> {
+  try {
+    engine.ensureFXChain();
+    const context = engine.getAudioContext();
+    await resumeIfSuspended(context);
+    const buffer = voiceBufferOf(engine, key, false);
+    let bytes: ArrayBuffer;
+    try {
+      bytes = engine.base64ToArrayBuffer(text);
+    } catch {
+      dropChunk(key, 'the data is not base64');
+      return null;
+    }
+    if (bytes.byteLength === 0) {
+      dropChunk(key, 'the chunk is empty');
+      return null;
+    }
+    try {
+      return { buffer, audio: await context.decodeAudioData(bytes) };
+    } catch (err) {
+      dropChunk(key, `the audio decoder refused it (${errorText(err)})`);
+      return null;
+    }
+  } catch (err) {
+    dropChunk(key, `it could not be queued (${errorText(err)})`);
+    return null;
+  }
+}
+
+export function queueDecodedVoiceBuffer(engine: AudioManager, key: string, audio: AudioBuffer): void {
+  if (engine._mute2DMultiplier === 0) return;
+  try {
+    engine.ensureFXChain();
+  } catch (err) {
+    console.warn('[audio] Radio effects chain not ready for decoded voice:', err);
+  }
+  const buffer = voiceBufferOf(engine, key, true);
+  buffer._imbeOwned = true;
+  appendChunk(engine, key, buffer, audio, IMBE_BUFFER_DELAY_MS);
+}
+
+// ---- Playback run ----
+
+function speakerGain(engine: AudioManager, key: string, buffer: VoiceBuffer, context: AudioContext): GainNode {
+  const now = context.currentTime;
+  const held = buffer.gainNode;
+  // A gain node of a context the library has since replaced cannot take this context's sources.
+  if (held && held.context === context) {
+    held.gain.cancelScheduledValues(now);
+    held.gain.setValueAtTime(held.gain.value, now);
+    if (buffer._imbeOwned && !buffer._rfChain && engine.fxInputGain) {
+      held.disconnect();
+      buffer._rfChain = createRfChain(context, engine.fxInputGain);
+      held.connect(buffer._rfChain.input);
+    }
+    return held;
+  }
+  const gain = context.createGain();
+  gain.gain.setValueAtTime(0, now);
+  if (!engine.fxInputGain) {
+    console.error('[FX DIAG] fxInputGain is NULL for user ' + key + ' — voice will NOT go through FX chain');
+    gain.connect(context.destination);
+  } else if (buffer._imbeOwned) {
+    buffer._rfChain?.disconnect();
+    buffer._rfChain = createRfChain(context, engine.fxInputGain);
+    gain.connect(buffer._rfChain.input);
+  } else {
+    gain.connect(engine.fxInputGain);
+  }
+  buffer.gainNode = gain;
+  return gain;
+}
+
+function rampToSilence(gain: GainNode): void {
+  try {
+    const t = gain.context.currentTime;
+    gain.gain.cancelScheduledValues(t);
+    gain.gain.setValueAtTime(gain.gain.value, t);
+    gain.gain.linearRampToValueAtTime(0, t + STOP_RAMP_S);
+  } catch {
+    // A gain on a closed context has nothing left to silence.
+  }
+}
+
+export function playBufferedAudio(engine: AudioManager, key: string): void {
+  const buffer = engine.audioBuffers.get(key);
+  if (!buffer || !buffer.isPlaying) return;
+  if (engine._mute2DMultiplier === 0) {
+    buffer.isPlaying = false;
+    return;
+  }
+  const owner = claimQueue(buffer);
+  const owns = () => queueOwners.get(buffer) === owner;
+  let context: AudioContext;
+  let gain: GainNode;
+  try {
+    context = engine.getAudioContext();
+    if (context.state === 'suspended') context.resume().catch(() => {});
+    gain = speakerGain(engine, key, buffer, context);
+  } catch (err) {
+    console.error('[audio] Voice playback for ' + key + ' could not start:', err);
+    buffer.isPlaying = false;
+    return;
+  }
+  const level = engine._masterVolume * engine._mute2DMultiplier;
+
+  const playNext = (): void => {
+    if (!owns()) return;
+    const chunk = buffer.chunks.shift();
+    if (!chunk) {
+      setTimeout(endOrContinue, buffer._imbeOwned ? IMBE_DRAIN_WAIT_MS : DRAIN_WAIT_MS);
+      return;
+    }
+    buffer._lastChunkTime = Date.now();
+    try {
+      const now = context.currentTime;
+      const source = context.createBufferSource();
+      source.buffer = chunk;
+      gain.gain.cancelScheduledValues(now);
+      let startAt = now;
+      const older = soundingChunks.get(buffer);
+      if (older) {
+        // A chunk of an older run still sounds on this gain: fade it out before this one fades in.
+        startAt = now + GIVE_WAY_S;
+        gain.gain.setValueAtTime(gain.gain.value, now);
+        gain.gain.linearRampToValueAtTime(0, startAt);
+        try {
+          older.stop(startAt);
+        } catch {
+          // It ended already.
+        }
+      } else {
+        gain.gain.setValueAtTime(0, now);
+      }
+      gain.gain.linearRampToValueAtTime(level, startAt + CHUNK_FADE_IN_S);
+      source.connect(gain);
+      source.onended = () => {
+        if (soundingChunks.get(buffer) === source) soundingChunks.delete(buffer);
+        source.disconnect();
+        playNext();
+      };
+      soundingChunks.set(buffer, source);
+      source.start(startAt);
+    } catch (err) {
+      console.warn('[audio] A voice chunk for ' + key + ' could not play:', err);
+      setTimeout(playNext, 0);
+    }
+  };
+
+  const endOrContinue = (): void => {
+    if (!owns()) return;
+    if (buffer.chunks.length > 0) {
+      playNext();
+      return;
+    }
+    if (buffer.gainNode !== gain) return;
+    if (buffer._imbeOwned) {
+      buffer._imbeOwned = false;
+      buffer._draining = false;
+      if (buffer._drainTimeout) clearTimeout(buffer._drainTimeout);
+      buffer._drainTimeout = null;
+    }
+    buffer.isPlaying = false;
+    rampToSilence(gain);
+  };
+
+  playNext();
+}
+
+// ---- Stopping ----
 
 export function stopAudio(engine: AudioManager, key: string): void {
   const player = engine.players.get(key);
@@ -61,16 +395,7 @@ export function stopAudio(engine: AudioManager, key: string): void {
   buffer._draining = false;
   if (buffer._drainTimeout) clearTimeout(buffer._drainTimeout);
   buffer._drainTimeout = null;
-  if (!buffer.gainNode) return;
-  try {
-    const gain = buffer.gainNode.gain;
-    const t = buffer.gainNode.context.currentTime;
-    gain.cancelScheduledValues(t);
-    gain.setValueAtTime(gain.value, t);
-    gain.linearRampToValueAtTime(0, t + STOP_RAMP_S);
-  } catch {
-    // A gain on a closed context has nothing left to silence.
-  }
+  if (buffer.gainNode) rampToSilence(buffer.gainNode);
 }
 
 export function stopAllAudio(engine: AudioManager): void {

@@ -3,6 +3,7 @@
 // talking state and voice, heartbeat answers, and control operations for tests (drop links,
 // refuse or hang handshakes, server pings, players that join, leave, move and talk).
 import { Server as SocketServer } from 'socket.io';
+import { relayVoice } from './voiceFeed.mjs';
 
 /** A live session: the id is known and the token belongs to it. */
 function sessionFor(sessions, auth) {
@@ -130,8 +131,10 @@ export function attachRealtime(httpServer, { getState, sessions, events, handsha
       if (!state) removeFrom(entry.activeTalkers, id());
       socket.broadcast.emit('talkingState', { serverId: id(), frequency: key, state });
     });
-    socket.on('voice', (message) => {
-      if (message && typeof message === 'object') socket.broadcast.emit('voice', { ...message, serverId: id() });
+    socket.on('voice', (payload) => {
+      const relayed = relayVoice(id(), payload);
+      if (relayed.ok) socket.broadcast.emit('voice', relayed.message);
+      else console.warn(`[stand-in] voice of ${id()} not relayed: ${relayed.error}`);
     });
   });
 

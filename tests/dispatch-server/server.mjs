@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { attachRealtime } from './realtime.mjs';
 import { imbeControl, serveVocoderModule, vocoderModuleFile } from './imbeVoice.mjs';
 import { serveSoundAssets } from './soundAssets.mjs';
+import { serveVoiceFeed } from './voiceFeed.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -299,6 +300,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     try {
       const text = await readBody(req);
       if (await serveSoundAssets(req, res, url, text)) return;
+      if (await serveVoiceFeed(req, res, url, text, emit)) return;
       if (await serveVocoderModule(req, res, url, staticDir)) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];

@@ -1,7 +1,8 @@
 // The stand-in server's sound assets under "/client/radios": tone tables from the radios folder
-// beside this file, and WAV tones synthesised from sine data when asked for (nothing is
-// downloaded or stored). Tests replace or remove any asset with POST /__control/sound-asset
-// {path, status, text, contentType}; POST /__control/reset puts them back.
+// beside this file, and WAV files synthesised by code when asked for (nothing is downloaded or
+// stored): sine tones, and the background and transmission sounds made of sweeps, noise and
+// bursts, plus one file that is not audio at all. Tests replace or remove any asset with
+// POST /__control/sound-asset {path, status, text, contentType}; POST /__control/reset puts them back.
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,6 +11,7 @@ import { wavFile } from './wav.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const radiosDir = path.join(here, 'radios');
 const PREFIX = '/client/radios/';
+const RATE = 48000;
 
 /** WAV tones of the default model: path under /client/radios -> sine. */
 export const synthesisedWavs = {
@@ -18,7 +20,7 @@ export const synthesisedWavs = {
 };
 
 /** A mono 16-bit PCM WAV file of a sine with 5 ms fades, so it starts and ends without a click. */
-export function sineWav({ freq, ms, rate = 48000, amplitude = 0.5 }) {
+export function sineWav({ freq, ms, rate = RATE, amplitude = 0.5 }) {
   const frames = Math.round((rate * ms) / 1000);
   const fade = Math.round(rate * 0.005);
   const samples = new Float32Array(frames);
@@ -28,6 +30,76 @@ export function sineWav({ freq, ms, rate = 48000, amplitude = 0.5 }) {
   }
   return wavFile(samples, rate);
 }
+
+/** A repeatable noise source in -1 .. 1, so every run serves the same bytes. */
+export function seededNoise(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 2147483648 - 1;
+  };
+}
+
+function fill(ms, sample) {
+  const n = Math.round((RATE * ms) / 1000);
+  const out = new Float32Array(n);
+  for (let i = 0; i < n; i++) out[i] = sample(i, i / RATE, n);
+  return out;
+}
+
+// A siren wail: one sweep up from 650 Hz to 1500 Hz and back per loop, phase-continuous.
+function siren() {
+  let phase = 0;
+  return fill(2000, (i, t) => {
+    const f = 650 + 850 * (1 - Math.abs(1 - t));
+    phase += (2 * Math.PI * f) / RATE;
+    return 0.4 * Math.sin(phase);
+  });
+}
+
+// Rotor thumps: low noise pulsed 12 times a second over a 90 Hz hum.
+function helicopter() {
+  const noise = seededNoise(7);
+  let low = 0;
+  return fill(1000, (i, t) => {
+    low += 0.05 * (noise() - low);
+    const blade = Math.max(0, Math.sin(2 * Math.PI * 12 * t)) ** 4;
+    return 0.5 * (3 * low * blade + 0.2 * Math.sin(2 * Math.PI * 90 * t));
+  });
+}
+
+// A shot: a loud noise crack decaying in about 40 ms over a 60 Hz thump.
+function gunshot() {
+  const noise = seededNoise(11);
+  return fill(350, (i, t) => 0.65 * Math.exp(-t / 0.04) * noise() + 0.3 * Math.exp(-t / 0.08) * Math.sin(2 * Math.PI * 60 * t));
+}
+
+// White noise of a level, with 3 ms edges; the transmission sounds are all broadband hiss.
+function hiss(ms, amplitude, seed) {
+  const noise = seededNoise(seed);
+  const edge = RATE * 0.003;
+  return fill(ms, (i, t, n) => amplitude * Math.min(1, i / edge, (n - 1 - i) / edge) * noise());
+}
+
+/** Background and transmission sounds of the default model, by path under /client/radios. */
+export const synthesisedSounds = {
+  'default/sounds/bgSiren.wav': siren,
+  'default/sounds/bgHeli.wav': helicopter,
+  'default/sounds/bgShot.wav': gunshot,
+  'default/sounds/transStart.wav': () => hiss(120, 0.5, 21),
+  'default/sounds/transMid.wav': () => hiss(1000, 0.2, 22),
+  // The three end bursts differ in length, so a test can tell which one played.
+  'default/sounds/transEnd.wav': () => hiss(200, 0.5, 23),
+  'default/sounds/transEnd1.wav': () => hiss(280, 0.5, 24),
+  'default/sounds/transEnd2.wav': () => hiss(360, 0.5, 25),
+};
+
+/** A file named like a sound that no decoder takes: a WAV header over text. */
+export const BROKEN_SOUND = 'default/sounds/bgBroken.wav';
+const brokenBytes = () => Buffer.concat([Buffer.from('RIFF\x10\x00\x00\x00WAVEfmt ', 'latin1'), Buffer.from('this is not audio at all')]);
 
 /** Per running server: asset path -> { status, text, contentType }. */
 const replaced = new WeakMap();
@@ -79,6 +151,15 @@ export async function serveSoundAssets(req, res, url, text) {
   const sine = synthesisedWavs[relative];
   if (sine) {
     answer(req, res, 200, 'audio/wav', sineWav(sine));
+    return true;
+  }
+  const sound = synthesisedSounds[relative];
+  if (sound) {
+    answer(req, res, 200, 'audio/wav', wavFile(sound(), RATE));
+    return true;
+  }
+  if (relative === BROKEN_SOUND) {
+    answer(req, res, 200, 'audio/wav', brokenBytes());
     return true;
   }
   const file = path.resolve(radiosDir, relative);

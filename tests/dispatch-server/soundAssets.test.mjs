@@ -1,5 +1,5 @@
-// The stand-in server's sound assets: the commented tone table, synthesised WAV tones, and the
-// control that replaces an asset for a test.
+// The stand-in server's sound assets: the commented tone table, synthesised WAV tones, background
+// and transmission sounds, a broken sound file, and the control that replaces an asset for a test.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startDispatchServer } from './server.mjs';
@@ -35,6 +35,46 @@ describe('sound assets', () => {
     const samples = Array.from({ length: 7200 }, (_, i) => bytes.readInt16LE(44 + 2 * i));
     assert.equal(samples[0], 0);
     assert.ok(Math.max(...samples) > 16000 && Math.max(...samples) <= 16384);
+  });
+
+  // Sample values of a served WAV file, as numbers in -1 .. 1.
+  const samplesOf = async (path) => {
+    const bytes = Buffer.from(await (await get(path)).arrayBuffer());
+    assert.equal(bytes.toString('ascii', 0, 4), 'RIFF', path);
+    assert.deepEqual([bytes.readUInt16LE(20), bytes.readUInt16LE(22), bytes.readUInt32LE(24)], [1, 1, 48000], path);
+    return Array.from({ length: bytes.readUInt32LE(40) / 2 }, (_, i) => bytes.readInt16LE(44 + 2 * i) / 32767);
+  };
+  const peak = (x) => x.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  // How often the signal crosses zero per second: a sweep crosses at twice its frequency, hiss far more.
+  const crossingsPerSecond = (x) => (x.slice(1).filter((v, i) => Math.sign(v) !== Math.sign(x[i])).length * 48000) / x.length;
+
+  test('the background and transmission sounds are synthesised WAV files of their kind and length', async () => {
+    const sounds = [
+      ['bgSiren.wav', 2000, (x) => crossingsPerSecond(x) > 1300 && crossingsPerSecond(x) < 3000],
+      ['bgHeli.wav', 1000, (x) => crossingsPerSecond(x) < 2000],
+      ['bgShot.wav', 350, (x) => peak(x.slice(0, 2400)) > 0.5 && peak(x.slice(-2400)) < 0.05],
+      ['transStart.wav', 120, (x) => crossingsPerSecond(x) > 10000],
+      ['transMid.wav', 1000, (x) => crossingsPerSecond(x) > 10000 && peak(x) <= 0.2],
+      ['transEnd.wav', 200, (x) => crossingsPerSecond(x) > 10000],
+      ['transEnd1.wav', 280, (x) => crossingsPerSecond(x) > 10000],
+      ['transEnd2.wav', 360, (x) => crossingsPerSecond(x) > 10000],
+    ];
+    for (const [file, ms, looksRight] of sounds) {
+      const path = `/client/radios/default/sounds/${file}`;
+      const x = await samplesOf(path);
+      assert.equal(x.length, (48 * ms), file);
+      assert.ok(peak(x) > 0.1 && peak(x) < 1, `${file} peak ${peak(x)}`);
+      assert.ok(looksRight(x), file);
+      assert.deepEqual(await samplesOf(path), x, `${file} is the same every time`);
+    }
+  });
+
+  test('the broken sound answers like a WAV file but holds no audio', async () => {
+    const answer = await get('/client/radios/default/sounds/bgBroken.wav');
+    assert.deepEqual([answer.status, answer.headers.get('content-type')], [200, 'audio/wav']);
+    const bytes = Buffer.from(await answer.arrayBuffer());
+    assert.equal(bytes.toString('ascii', 0, 4), 'RIFF');
+    assert.equal(bytes.indexOf('data'), -1);
   });
 
   for (const [path, status] of [

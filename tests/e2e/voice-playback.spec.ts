@@ -1,0 +1,180 @@
+// Received voice in Chromium's real-time audio, heard at the output of the playback context:
+// order and gaps of one speaker's chunks, the jitter delay, two speakers, the stuck-queue reset,
+// the stops and bad chunks.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+import { envelope, onAndOff } from './audioAnalysis';
+import { playbackLab, playbackOutput } from './playbackLab';
+
+test.describe.configure({ mode: 'parallel' });
+
+const HOP_MS = 2;
+// Far enough apart that an 8 ms window of one does not see the others.
+const TONES = [400, 1000, 1700, 2600];
+const [LOW, MID, HIGH] = TONES;
+
+/** On and off times (s, context time) of a frequency in the output between `from` and `to`. */
+async function spans(page: Page, from: number, to: number, freqs: number[]) {
+  const { samples, rate } = await playbackOutput(page, from, to);
+  return Object.fromEntries(
+    freqs.map((f) => {
+      const env = envelope(samples, rate, f, 8, HOP_MS);
+      const top = Math.max(...env);
+      const { on, off } = onAndOff(env, HOP_MS, top / 3);
+      return [f, { on: from + on / 1000, off: from + off / 1000, top, env, above: (level: number) => (env.filter((v) => v > level).length * HOP_MS) / 1000 }];
+    }),
+  );
+}
+
+test.describe('one speaker', () => {
+  test('chunks play in the order given, back to back, without overlap, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
+    const lab = await playbackLab(page, dispatch);
+    const freqs = TONES;
+    const sentAt = await page.evaluate((freqs) => {
+      const w = window as unknown as Record<string, any>;
+      const at = w.__now();
+      for (const f of freqs) w.__engine.playAudio('voice_7', w.__toneChunk(f, 300), 'opus');
+      return at;
+    }, freqs);
+    const s = await spans(page, sentAt, sentAt + 1.8, freqs);
+    const decodedAt = await page.evaluate(() => (window as unknown as { __decodedAt: number[] }).__decodedAt[0]);
+    const delay = s[freqs[0]].on - decodedAt;
+    expect(delay, `first chunk ${Math.round(delay * 1000)} ms after it was decoded`).toBeGreaterThan(0.095);
+    // A busy page may run the 100 ms timer late, never early.
+    expect(delay).toBeLessThan(0.35);
+    for (let k = 1; k < freqs.length; k++) {
+      const before = s[freqs[k - 1]];
+      const next = s[freqs[k]];
+      expect(Math.abs(next.off - next.on - 0.3), `chunk ${k} lasts 300 ms`).toBeLessThan(0.02);
+      // Each starts when the one before has ended: no overlap, and a gap well below the 60 ms wait
+      // plus the 100 ms delay of a new run (a busy machine may hold the end event back a little).
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeGreaterThan(-0.004);
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.15);
+    }
+    expect(lab.pageErrors).toEqual([]);
+  });
+});
+
+test('two speakers sound at the same time, each at its own level', async ({ page, dispatch }) => {
+  await playbackLab(page, dispatch);
+  const sentAt = await page.evaluate(() => {
+    const w = window as unknown as Record<string, any>;
+    const at = w.__now();
+    // Quiet enough that the shared dynamics stages of the effects chain leave the levels alone.
+    w.__engine.playAudio('voice_1', w.__toneChunk(400, 400, 0.04), 'opus');
+    w.__engine.playAudio('voice_2', w.__toneChunk(1700, 400, 0.02), 'opus');
+    return at;
+  });
+  const s = await spans(page, sentAt, sentAt + 1, [LOW, HIGH]);
+  // Each queue decodes and waits on its own, so their starts differ by what their decodes and
+  // timers differ by; while both play, they sound together.
+  const apart = Math.abs(s[LOW].on - s[HIGH].on);
+  expect(apart).toBeLessThan(0.15);
+  expect(Math.min(s[LOW].off, s[HIGH].off) - Math.max(s[LOW].on, s[HIGH].on)).toBeGreaterThan(0.37 - apart);
+  expect(s[LOW].top / s[HIGH].top).toBeCloseTo(2, 0);
+});
+
+test('a queue stuck for more than 5 s is reset by the health check: its waiting chunks are dropped and the next one plays alone', async ({ page, dispatch }) => {
+  const lab = await playbackLab(page, dispatch);
+  const marks = await page.evaluate(async () => {
+    const w = window as unknown as Record<string, any>;
+    const engine = w.__engine;
+    const start = w.__now();
+    // A long chunk holds the queue; the one behind it waits.
+    engine.playAudio('voice_3', w.__toneChunk(400, 1500), 'opus');
+    engine.playAudio('voice_3', w.__toneChunk(1000, 300), 'opus');
+    await w.__until(() => w.__audible());
+    const sounding = w.__now();
+    await w.__until(() => w.__decodedAt.length >= 2 && w.__now() > sounding + 0.3);
+    // The health check looks at the wall clock: seen from 6 s later, the chunk has played too long.
+    const realNow = Date.now;
+    Date.now = () => realNow() + 6000;
+    try {
+      engine.checkAudioHealth();
+    } finally {
+      Date.now = realNow;
+    }
+    const resetAt = w.__now();
+    engine.playAudio('voice_3', w.__toneChunk(1700, 300), 'opus');
+    return { start, resetAt };
+  });
+  expect(lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
+  const s = await spans(page, marks.start, marks.start + 2.2, [LOW, MID, HIGH]);
+  // Only the moment the long chunk is cut may touch the middle tone; the waiting chunk would fill 300 ms.
+  expect(s[MID].above(s[LOW].top / 3), 'the waiting chunk never plays').toBeLessThan(0.01);
+  expect(s[HIGH].on - marks.resetAt).toBeGreaterThan(0.095);
+  // The long chunk gives way when the new run starts, well before its own end.
+  expect(s[LOW].off).toBeLessThan(s[HIGH].on + 0.01);
+  expect(s[LOW].off - s[LOW].on).toBeLessThan(1.2);
+  expect(s[HIGH].off - s[HIGH].on).toBeGreaterThan(0.28);
+});
+
+test.describe('stopping', () => {
+  for (const stop of ['stopAudio', 'nuclearAudioStop'] as const) {
+    test(`${stop} fades the voice out within 30 ms and it stays silent`, async ({ page, dispatch }) => {
+      await playbackLab(page, dispatch);
+      const marks = await page.evaluate(async (stop) => {
+        const w = window as unknown as Record<string, any>;
+        const engine = w.__engine;
+        const start = w.__now();
+        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
+        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
+        // Well into the first chunk.
+        await w.__until(() => w.__audible());
+        const sounding = w.__now();
+        await w.__until(() => w.__now() > sounding + 0.1);
+        const stoppedAt = w.__now();
+        if (stop === 'stopAudio') engine.stopAudio('voice_4');
+        else engine.nuclearAudioStop();
+        return { start, stoppedAt };
+      }, stop);
+      const { samples, rate } = await playbackOutput(page, marks.start, marks.start + 1);
+      const env = envelope(samples, rate, MID, 4, 1);
+      const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
+      const playing = at(marks.stoppedAt - 0.01);
+      expect(playing).toBeGreaterThan(0.05);
+      // The ramp begins within a render burst of the call and falls over about 30 ms: a fade, not a cut.
+      const startMs = Math.round((marks.stoppedAt - marks.start) * 1000);
+      const lastHigh = startMs + env.slice(startMs).findIndex((v) => v < 0.9 * playing);
+      const firstLow = startMs + env.slice(startMs).findIndex((v) => v < 0.1 * playing);
+      expect(lastHigh - startMs, 'ms before the fade begins').toBeLessThan(50);
+      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeGreaterThan(15);
+      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeLessThan(40);
+      const after = env.slice(firstLow + 10);
+      expect(Math.max(...after) / playing).toBeLessThan(0.02);
+    });
+  }
+});
+
+test('bad chunks are dropped with a log line, and the speaker keeps playing the good ones', async ({ page, dispatch }) => {
+  const lab = await playbackLab(page, dispatch);
+  const sentAt = await page.evaluate(async () => {
+    const w = window as unknown as Record<string, any>;
+    const engine = w.__engine;
+    const good = w.__toneChunk(1000, 300);
+    const at = w.__now();
+    engine.playAudio('voice_5', 'PGh0bWw+bm90IGF1ZGlvPC9odG1sPg==', 'opus');
+    engine.playAudio('voice_5', '', 'opus');
+    engine.playAudio('voice_5', good.slice(0, 1001), 'opus');
+    engine.playAudio('voice_5', good.slice(0, 4000), 'opus');
+    engine.playAudio('voice_5', 'A'.repeat(3_000_000), 'opus');
+    engine.playAudio('voice_5', '/not/a/sound/file', 'opus');
+    engine.playAudio('voice_5', good, 'opus');
+    return at;
+  });
+  const s = await spans(page, sentAt, sentAt + 1, [MID]);
+  expect(s[MID].on - sentAt).toBeGreaterThan(0.095);
+  expect(s[MID].off - s[MID].on).toBeGreaterThan(0.28);
+  const reasons = lab.logs
+    .filter((l) => l.startsWith('[audio] Dropping voice chunk for voice_5: '))
+    .map((l) => l.slice('[audio] Dropping voice chunk for voice_5: '.length).replace(/ \(.*$/, ''));
+  // A WAV file cut short still decodes and plays what it holds; everything else is dropped.
+  expect(reasons.sort()).toEqual([
+    '3000000 characters is more than a voice chunk can be',
+    'the audio decoder refused it',
+    'the chunk is empty',
+    'the data is not base64',
+    'the data is not base64',
+  ]);
+  expect(lab.pageErrors).toEqual([]);
+});
