@@ -1,9 +1,11 @@
-// The main console: theme and title follow the store; sign-in dialog, then the board area.
+// The main console: theme and title follow the store; sign-in dialog, then header and board.
 import { createEffect, createSignal, onMount, Show } from 'solid-js';
 import { loadSettings, startConsole } from '../core/startup';
 import { dispatchState } from '../core/state';
 import { AuthModal } from './AuthModal';
+import { ZonesView } from './board/ZonesView';
 import { ConnectionStatus } from './ConnectionStatus';
+import { DispatchHeader } from './header/DispatchHeader';
 import { useTheme } from './theme/ThemeProvider';
 
 export function DispatchApp() {
@@ -28,9 +30,10 @@ export function DispatchApp() {
         <AuthModal oauthError={signInError()} />
       </Show>
       <Show when={dispatchState.authenticated}>
+        <DispatchHeader />
         <main class="dispatch-main">
           <Show when={dispatchState.hasConnected} fallback={<ConnectionStatus />}>
-            <div data-board-zones={dispatchState.zoneCount} data-board-channels={dispatchState.channelCount} />
+            <ZonesView />
           </Show>
         </main>
       </Show>

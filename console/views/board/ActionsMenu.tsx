@@ -1,0 +1,62 @@
+// The three-dots menus of channel cards and user rows: a popover under its trigger, closing on
+// Escape and on a press outside, with full-width item rows.
+import EllipsisVertical from 'lucide-solid/icons/ellipsis-vertical';
+import { splitProps, type JSX } from 'solid-js';
+import { cn } from '../cn';
+import { Popover, PopoverContent, PopoverTrigger } from '../kit';
+
+export interface ActionsMenuProps {
+  /** Accessible name and tooltip of the trigger. */
+  label: string;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** Minimum width of the menu, e.g. "min-w-[170px]". */
+  widthClass: string;
+  triggerClass?: string;
+  triggerRef?: (el: HTMLButtonElement) => void;
+  children: JSX.Element;
+}
+
+export function ActionsMenu(props: ActionsMenuProps) {
+  return (
+    <Popover open={props.open} onOpenChange={props.onOpenChange} positioning={{ placement: 'bottom-end', gutter: 4 }}>
+      <PopoverTrigger
+        ref={props.triggerRef}
+        aria-label={props.label}
+        title={props.label}
+        class={cn(
+          'inline-flex size-7 shrink-0 items-center justify-center rounded-md text-[var(--text-secondary)] transition-colors',
+          'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring)]',
+          props.triggerClass,
+        )}
+      >
+        <EllipsisVertical class="size-4" aria-hidden="true" />
+      </PopoverTrigger>
+      <PopoverContent showArrow={false} class={cn('z-[500] w-auto border-[var(--border)] bg-[var(--bg-primary)] p-1', props.widthClass)}>
+        {props.children}
+      </PopoverContent>
+    </Popover>
+  );
+}
+
+export interface MenuItemProps extends JSX.ButtonHTMLAttributes<HTMLButtonElement> {
+  icon?: JSX.Element;
+}
+
+export function MenuItem(props: MenuItemProps) {
+  const [own, rest] = splitProps(props, ['icon', 'class', 'children']);
+  return (
+    <button
+      type="button"
+      {...rest}
+      class={cn(
+        'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-xs whitespace-nowrap transition-colors hover:bg-[var(--bg-hover)]',
+        'focus-visible:bg-[var(--bg-hover)] focus-visible:outline-none',
+        own.class,
+      )}
+    >
+      {own.icon}
+      <span>{own.children}</span>
+    </button>
+  );
+}
