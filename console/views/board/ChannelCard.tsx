@@ -80,18 +80,18 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
       data-frequency={frequency()}
       data-collapsed={collapsed() ? 'true' : 'false'}
     >
-      {/* In a narrow column the counts and buttons move under the name rather than squeeze it away. */}
+      {/* When the name and the controls do not fit side by side, the controls move under the name rather than squeeze it away. */}
       <div class="flex flex-wrap items-center gap-2 px-4 py-3">
         <button
           type="button"
-          class="flex min-w-32 flex-1 items-center gap-2 rounded-md text-left focus-visible:ring-2 focus-visible:ring-[var(--ring)] focus-visible:outline-none"
+          class="flex min-w-0 flex-auto items-center gap-2 rounded-md text-left focus-visible:ring-2 focus-visible:ring-[var(--ring)] focus-visible:outline-none"
           aria-expanded={!collapsed()}
           onClick={toggle}
         >
           <span class="shrink-0 text-xs text-[var(--text-secondary)]" aria-hidden="true">
             {collapsed() ? '►' : '▼'}
           </span>
-          <span class="truncate font-semibold text-[var(--text-primary)]" title={props.channel.name}>
+          <span class="channel-name line-clamp-2 font-semibold break-words text-[var(--text-primary)]" title={props.channel.name}>
             {props.channel.name}
           </span>
           <Show when={patched()}>

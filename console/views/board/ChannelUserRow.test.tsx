@@ -51,7 +51,7 @@ describe('user row', () => {
     expect(showRow(user(-2001)).firstElementChild!.className).toContain('bg-[var(--other-dispatch-bg)]');
     const talking = showRow(user(7, 'Reyes', { transmitting: true }));
     expect(talking.firstElementChild!.className).toContain('bg-[var(--accent-raw)]/10');
-    expect(talking.querySelector('[title="Reyes"]')!.className).toContain('text-white');
+    expect(talking.querySelector('[title="Reyes"]')!.className).toContain('user-name-transmitting');
   });
 });
 

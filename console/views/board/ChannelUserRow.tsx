@@ -50,7 +50,7 @@ export function ChannelUserRow(props: { user: ChannelUser; channelFrequency: str
         <div class="min-w-0 flex-1">
           <div class="flex min-w-0 items-baseline gap-1">
             <span
-              class={cn('truncate text-sm font-medium', props.user.transmitting ? 'text-white' : 'text-[var(--text-primary)]')}
+              class={cn('truncate text-sm font-medium', props.user.transmitting ? 'user-name-transmitting' : 'text-[var(--text-primary)]')}
               title={props.user.name}
             >
               {props.user.name}

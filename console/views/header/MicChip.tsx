@@ -16,6 +16,7 @@ export function MicChip() {
         class={warningChip}
         title="Microphone access denied — voice transmission unavailable. The desktop app handles mic access automatically."
         data-mic-chip=""
+        data-warning-chip=""
       >
         <MicOff class="size-3 shrink-0" aria-hidden="true" />
         <span class="truncate">

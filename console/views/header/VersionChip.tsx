@@ -14,7 +14,7 @@ export const warningChip =
 export function VersionChip() {
   return (
     <Show when={versionDiffers(dispatchState.serverVersion)}>
-      <span class={cn(warningChip, 'shrink-0')} title={versionTooltip(dispatchState.serverVersion)} data-version-chip="">
+      <span class={cn(warningChip, 'shrink-0')} title={versionTooltip(dispatchState.serverVersion)} data-version-chip="" data-warning-chip="">
         <TriangleAlert class="size-3 shrink-0" aria-hidden="true" />
         <span class="truncate">
           v{consoleVersion} ≠ v{dispatchState.serverVersion}

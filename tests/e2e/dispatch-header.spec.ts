@@ -1,0 +1,144 @@
+// The dispatch header in the full console against the stand-in server: link health through
+// connect, stale and disconnect, the counts, the version and microphone warnings, the update
+// button of the desktop host, the patches badge, and the buttons by mouse and by keyboard.
+import type { Page } from '@playwright/test';
+import { expect, signInWithNac, test, type StandIn } from './fixtures';
+
+const header = (page: Page) => page.locator('header');
+const healthDot = (page: Page) => header(page).getByRole('img', { name: /^Connection: / });
+const statusWord = (page: Page) => header(page).locator('[data-header-counts] > span').last();
+
+async function signedIn(page: Page, dispatch: StandIn) {
+  await page.goto(dispatch.url);
+  await signInWithNac(page);
+  await expect(healthDot(page)).toHaveAccessibleName('Connection: Connected');
+  await expect(page.locator('.channel-card')).toHaveCount(4);
+}
+
+/** Lines the console logged that start with one of the prefixes. */
+function consoleLines(page: Page, prefixes: string[]) {
+  const lines: string[] = [];
+  page.on('console', (m) => {
+    if (prefixes.some((p) => m.text().startsWith(p))) lines.push(m.text());
+  });
+  return lines;
+}
+
+async function expectHealth(page: Page, word: string, colour: string) {
+  await expect(healthDot(page)).toHaveAccessibleName(`Connection: ${word}`);
+  await expect(healthDot(page)).toHaveCSS('background-color', colour);
+  await expect(statusWord(page)).toHaveText(`Status: ${word}`);
+  await expect(statusWord(page).locator('.font-bold')).toHaveCSS('color', colour);
+}
+
+const green = 'rgb(34, 197, 94)';
+const yellow = 'rgb(234, 179, 8)';
+const red = 'rgb(239, 68, 68)';
+
+test('the status turns Stale after 10 s without server contact and Connected again when contact returns', async ({ page, dispatch }) => {
+  await page.clock.install();
+  await signedIn(page, dispatch);
+  await expectHealth(page, 'Connected', green);
+  await dispatch.control('heartbeat', { answer: false });
+  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
+  await page.waitForTimeout(300); // an answer already on its way still counts as contact
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  await page.clock.runFor(15_000);
+  await expectHealth(page, 'Stale', yellow);
+  await dispatch.control('heartbeat', { answer: true });
+  await page.clock.runFor(5_000);
+  await expectHealth(page, 'Connected', green);
+});
+
+test('the status follows a dropped link to Disconnected and back to Connected', async ({ page, dispatch }) => {
+  await signedIn(page, dispatch);
+  await dispatch.control('refuse-links', { count: 1 });
+  await dispatch.control('drop');
+  await expectHealth(page, 'Disconnected', red);
+  await expectHealth(page, 'Connected', green);
+});
+
+test('callsign and counts follow the board', async ({ page, dispatch }) => {
+  await signedIn(page, dispatch);
+  await expect(header(page)).toContainText('2L-319');
+  const counts = header(page).locator('[data-header-counts] > span');
+  await expect(counts).toHaveText(['Users: 4', 'Channels: 4', 'Zones: 2', 'Status: Connected']);
+  await dispatch.control('player-join', { serverId: 40, frequency: '453.5', name: 'Engine 9' });
+  await expect(counts.first()).toHaveText('Users: 5');
+});
+
+test('in a browser: the version warning, the microphone warning and no update button', async ({ page, dispatch }) => {
+  await signedIn(page, dispatch);
+  const version = header(page).locator('[data-version-chip]');
+  await expect(version).toHaveText('v5.8 ≠ v2.4.1');
+  await expect(version).toHaveAttribute('title', 'Panel v5.8 / Server v2.4.1 — consider updating');
+  await expect(version.getByRole('button')).toHaveCount(0);
+  const mic = header(page).locator('[data-mic-chip]');
+  await expect(mic).toHaveText('Mic denied — Get Desktop App or edit Chrome flags');
+  await expect(mic.getByRole('link', { name: 'Get Desktop App' })).toHaveAttribute('href', `${dispatch.url}/radio/dispatch/installer`);
+  await expect(mic.getByRole('link', { name: 'edit Chrome flags' })).toHaveAttribute('target', '_blank');
+});
+
+test('in the desktop host: the update button, pressed by mouse and by keyboard, and no microphone warning', async ({ page, dispatch }) => {
+  await page.addInitScript((endpoint) => {
+    const w = window as unknown as { __VELLICOR__: unknown };
+    w.__VELLICOR__ = {
+      core: {
+        invoke: async (command: string) =>
+          command === 'get_settings'
+            ? { endpoint, ptt_key: 'T', ptt_type: 'keyboard', ptt_mouse_button: 0, has_configured_endpoint: true }
+            : null,
+      },
+      event: { listen: async () => () => {} },
+    };
+  }, dispatch.url);
+  // The update flow is built with the desktop-bridge work; today the core names the call. With it
+  // merged, the button reads "Updating..." while the host works and "Retry" with the failure text
+  // after a failure (the unit tests show the button for every update state).
+  const calls = consoleLines(page, ['[dispatch] startUpdate']);
+  await signedIn(page, dispatch);
+  await expect(header(page).locator('[data-mic-chip]')).toHaveCount(0);
+  const update = header(page).locator('[data-version-chip]').getByRole('button', { name: 'Update' });
+  await expect(update).toHaveAttribute('title', 'Download and install the latest version');
+  await update.click();
+  await update.focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Space');
+  await expect.poll(() => calls).toHaveLength(3);
+});
+
+test('the patches badge counts the server’s patches and goes with the last one', async ({ page, dispatch }) => {
+  await signedIn(page, dispatch);
+  const patches = header(page).getByRole('button', { name: 'Frequency Patches' });
+  await expect(patches.locator('[data-patch-count]')).toHaveCount(0);
+  await dispatch.control('set', { activePatches: [{ id: 'p1', label: 'Main and tac', frequencies: [154.755, 155.1] }] });
+  await expect(patches.locator('[data-patch-count]')).toHaveText('1', { timeout: 5000 });
+  await expect(page.locator('.channel-card[data-frequency="155.1"]').getByTitle('Patched')).toBeVisible();
+  await dispatch.control('set', { activePatches: [] });
+  await expect(patches.locator('[data-patch-count]')).toHaveCount(0, { timeout: 5000 });
+});
+
+// The main push-to-talk's body is built elsewhere: today the core names the calls. With it
+// merged, pressing sends setTalking true on the joined channel and the button pulses red.
+test('the header’s controls in Tab order with their labels; PTT held by mouse or Space calls the core', async ({ page, dispatch }) => {
+  const calls = consoleLines(page, ['[dispatch] startPtt', '[dispatch] stopPtt']);
+  await signedIn(page, dispatch);
+  await header(page).getByRole('link', { name: 'Get Desktop App' }).focus();
+  const order: string[] = [];
+  for (let i = 0; i < 5; i++) {
+    order.push(await page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''));
+    await page.keyboard.press('Tab');
+  }
+  expect(order).toEqual(['Get Desktop App', 'edit Chrome flags', 'Frequency Patches', 'Settings', 'PTT']);
+  const ptt = header(page).getByRole('button', { name: 'PTT' });
+  await expect(ptt).toHaveAttribute('title', 'Push to Talk — hold to transmit on current channel (key: T)');
+  await ptt.hover();
+  await page.mouse.down();
+  await page.mouse.up();
+  await ptt.focus();
+  await page.keyboard.down(' ');
+  await page.keyboard.up(' ');
+  await expect
+    .poll(() => calls.map((c) => c.replace(' is not built yet', '')))
+    .toEqual(['[dispatch] startPtt', '[dispatch] stopPtt', '[dispatch] startPtt', '[dispatch] stopPtt']);
+});
