@@ -133,6 +133,8 @@ test.describe('channel actions', () => {
     await expect(trigger).toBeFocused();
     await page.keyboard.press('Space');
     await expect(openPopover(page)).toHaveCount(1);
+    // The menu takes the focus once it is fully open, and from then on watches for presses outside.
+    await expect.poll(() => page.evaluate(() => Boolean(document.activeElement?.closest('[data-scope="popover"]')))).toBe(true);
     await page.mouse.click(5, 300);
     await expect(openPopover(page)).toHaveCount(0);
   });

@@ -9,11 +9,18 @@ import { openBroadcast, triggerAlert } from '../../core/actions/alerts';
 import type { AlertDefinition } from '../../core/records';
 import { dispatchState } from '../../core/state';
 import { Separator } from '../kit';
-import { ActionsMenu, MenuItem } from './ActionsMenu';
+import { ActionsMenu, BuiltOnFirstPress, MenuItem } from './ActionsMenu';
 import { alertItemColor, alertItemKind, alertItemLabel } from './channelFacts';
 
+const triggerClass = 'hover:bg-[var(--bg-hover)]';
+
 export function ChannelActionsMenu(props: { frequency: string }) {
-  const [open, setOpen] = createSignal(false);
+  return <BuiltOnFirstPress label="Channel actions" triggerClass={triggerClass} build={() => <ChannelActions frequency={props.frequency} />} />;
+}
+
+/** Built on the first press of its trigger, so it starts open. */
+function ChannelActions(props: { frequency: string }) {
+  const [open, setOpen] = createSignal(true);
   const activeName = () => dispatchState.activeAlerts[props.frequency];
 
   const choose = (alert: AlertDefinition) => {
@@ -22,7 +29,7 @@ export function ChannelActionsMenu(props: { frequency: string }) {
   };
 
   return (
-    <ActionsMenu label="Channel actions" open={open()} onOpenChange={setOpen} widthClass="min-w-[170px]" triggerClass="hover:bg-[var(--bg-hover)]">
+    <ActionsMenu label="Channel actions" open={open()} onOpenChange={setOpen} widthClass="min-w-[170px]" triggerClass={triggerClass}>
       <For each={dispatchState.alerts}>
         {(alert) => (
           <MenuItem

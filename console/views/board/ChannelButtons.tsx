@@ -8,46 +8,50 @@ import { joinChannel, leaveChannel, startScanning, stopScanning } from '../../co
 import { startChannelPtt, stopChannelPtt } from '../../core/actions/ptt';
 import { dispatchState } from '../../core/state';
 import { cn } from '../cn';
-import { Button } from '../kit';
 import { isHoldKey } from '../holdKeys';
+import { buttonClass } from '../kit';
+import { repeatedIcon } from '../repeatedIcon';
 
-const iconButton = 'size-7 shrink-0 rounded-md';
+// Plain buttons in the kit's ghost icon look: a board has thousands of them.
+const iconButton = (look: string) => buttonClass({ variant: 'ghost', size: 'icon' }, cn('size-7 shrink-0 rounded-md', look));
 const idleLook = 'text-[var(--text-secondary)] hover:!bg-[var(--bg-hover)] hover:text-[var(--text-primary)]';
 const activeLook = '!bg-[var(--accent-raw)] text-white hover:!bg-[var(--accent-raw)] hover:text-white';
+const joinIcon = repeatedIcon(LogIn);
+const leaveIcon = repeatedIcon(LogOut);
+const scanIcon = repeatedIcon(Headphones);
+const talkIcon = repeatedIcon(Mic);
 
 export function JoinButton(props: { frequency: string; current: boolean }) {
   const title = () => (props.current ? 'Leave channel' : 'Join channel');
   return (
-    <Button
-      variant="ghost"
-      size="icon"
-      class={cn(iconButton, props.current ? activeLook : idleLook)}
+    <button
+      type="button"
+      class={iconButton(props.current ? activeLook : idleLook)}
       title={title()}
       aria-label={title()}
       aria-pressed={props.current}
       onClick={() => (props.current ? leaveChannel() : joinChannel(props.frequency))}
     >
-      <Show when={props.current} fallback={<LogIn aria-hidden="true" />}>
-        <LogOut aria-hidden="true" />
+      <Show when={props.current} fallback={joinIcon()}>
+        {leaveIcon()}
       </Show>
-    </Button>
+    </button>
   );
 }
 
 export function ScanButton(props: { frequency: string; scanned: boolean }) {
   const title = () => (props.scanned ? 'Stop scanning' : 'Scan channel');
   return (
-    <Button
-      variant="ghost"
-      size="icon"
-      class={cn(iconButton, props.scanned ? activeLook : idleLook)}
+    <button
+      type="button"
+      class={iconButton(props.scanned ? activeLook : idleLook)}
       title={title()}
       aria-label={title()}
       aria-pressed={props.scanned}
       onClick={() => (props.scanned ? stopScanning(props.frequency) : startScanning(props.frequency))}
     >
-      <Headphones aria-hidden="true" />
-    </Button>
+      {scanIcon()}
+    </button>
   );
 }
 
@@ -63,10 +67,9 @@ export function HoldToTalkButton(props: { frequency: string }) {
     if (active()) stopChannelPtt();
   };
   return (
-    <Button
-      variant="ghost"
-      size="icon"
-      class={cn(iconButton, active() ? '!bg-red-500 text-white hover:!bg-red-500 hover:text-white' : idleLook)}
+    <button
+      type="button"
+      class={iconButton(active() ? '!bg-red-500 text-white hover:!bg-red-500 hover:text-white' : idleLook)}
       title="Hold to transmit on this channel"
       aria-label="Hold to transmit on this channel"
       aria-pressed={active()}
@@ -87,7 +90,7 @@ export function HoldToTalkButton(props: { frequency: string }) {
       }}
       onBlur={releaseIfActive}
     >
-      <Mic aria-hidden="true" />
-    </Button>
+      {talkIcon()}
+    </button>
   );
 }

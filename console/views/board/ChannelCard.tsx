@@ -74,6 +74,7 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
       ref={cardEl}
       class={cn(
         'channel-card overflow-hidden rounded-lg border bg-[var(--bg-secondary)] shadow-md transition-all duration-200 hover:shadow-lg',
+        '[content-visibility:auto] [contain-intrinsic-size:auto_220px]',
         frame(),
       )}
       style={collapsed() && activeAlert() && !panic() ? { 'border-color': alertColor() } : undefined}

@@ -5,14 +5,21 @@ import { alertUser, disconnectUser, setPlayerCallsign } from '../../core/actions
 import type { ChannelUser } from '../../core/records';
 import { dispatchState } from '../../core/state';
 import { Button, Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle, Input } from '../kit';
-import { ActionsMenu, MenuItem } from './ActionsMenu';
+import { ActionsMenu, BuiltOnFirstPress, MenuItem } from './ActionsMenu';
 
 type UserDialog = 'alert' | 'callsign' | 'disconnect';
 
 const fieldClass = 'bg-[var(--bg-primary)] border-[var(--border)] text-[var(--text-primary)] focus-visible:border-[var(--accent-raw)]';
 
+const triggerClass = 'hover:bg-[var(--bg-primary)]';
+
 export function UserActions(props: { user: ChannelUser; channelFrequency: string }) {
-  const [menuOpen, setMenuOpen] = createSignal(false);
+  return <BuiltOnFirstPress label="User actions" triggerClass={triggerClass} build={() => <UserActionsMenu {...props} />} />;
+}
+
+/** Built on the first press of its trigger, so it starts open. */
+function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string }) {
+  const [menuOpen, setMenuOpen] = createSignal(true);
   const [dialog, setDialog] = createSignal<UserDialog | null>(null);
   // The last dialog shown stays mounted (closed), so its closing animation can run.
   const [shownDialog, setShownDialog] = createSignal<UserDialog | null>(null);
@@ -50,7 +57,7 @@ export function UserActions(props: { user: ChannelUser; channelFrequency: string
         open={menuOpen()}
         onOpenChange={setMenuOpen}
         widthClass="min-w-[150px]"
-        triggerClass="hover:bg-[var(--bg-primary)]"
+        triggerClass={triggerClass}
         triggerRef={(el) => (trigger = el)}
       >
         <MenuItem class="text-[var(--text-primary)]" onClick={() => choose('alert')}>

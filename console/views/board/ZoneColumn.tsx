@@ -15,7 +15,8 @@ export function ZoneColumn(props: { zone: Zone; last?: boolean }) {
   return (
     <section
       class={cn(
-        'zone-column relative h-full overflow-hidden bg-[var(--muted)]/30 transition-all duration-300 ease-[ease]',
+        // Columns and cards out of sight are neither laid out nor painted: a board can be many windows wide.
+        'zone-column relative h-full overflow-hidden bg-[var(--muted)]/30 transition-all duration-300 ease-[ease] [content-visibility:auto]',
         !props.last && 'border-r border-[var(--border)]',
         props.zone.collapsed ? 'w-[120px] max-w-[120px] min-w-[120px] flex-none' : 'min-w-[350px] flex-1 basis-0',
       )}
