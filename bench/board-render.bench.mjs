@@ -49,6 +49,7 @@ try {
 
   const renders = [];
   const frames = [];
+  const whole = [];
   const cpu = [];
   let page;
   for (let i = 0; i < 3; i++) {
@@ -66,13 +67,15 @@ try {
     const before = await threadTime();
     const r = await page.evaluate(() => window.bench.renderBoard());
     cpu.push((await threadTime()) - before);
-    if (i === 0) console.log(`rendered: ${r.cards} channel cards, ${r.rows} user rows`);
+    if (i === 0) console.log(`rendered: ${r.firstCards} channel cards in the first frame, then ${r.cards} cards and ${r.rows} user rows in all`);
     renders.push(r.scriptMs);
     frames.push(r.firstFrameMs);
+    whole.push(r.wholeBoardMs);
   }
   console.log(summary('first render, script', renders));
   console.log(summary('first render, to the first painted frame', frames));
-  console.log(summary('first render, main-thread CPU time to the first painted frame', cpu.map((s) => s * 1000)));
+  console.log(summary('whole board built (every column, one per task after the first frame)', whole));
+  console.log(summary('whole board, main-thread CPU time', cpu.map((s) => s * 1000)));
 
   const unchanged = [];
   let unchangedPlaces = {};

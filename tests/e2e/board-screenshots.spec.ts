@@ -47,9 +47,14 @@ for (const theme of themes) {
     await page.locator('.channel-card[data-frequency="155.1"]').getByRole('button', { name: 'Scan channel' }).click();
     await page.locator('.zone-column[data-zone-id="highway"]').getByRole('button', { name: /^Highway/ }).click();
     // The panic alarm stays until it is closed; the other toasts go by themselves.
-    await page.locator('[data-scope="toast"][data-part="root"]').filter({ hasText: 'PANIC' }).getByRole('button', { name: 'Close' }).click({ force: true });
+    // It is closed once the others have gone and it no longer moves in the stack.
+    const toasts = page.locator('[data-scope="toast"][data-part="root"]');
     await page.mouse.move(0, 0);
-    await expect(page.locator('[data-scope="toast"][data-part="root"]')).toHaveCount(0, { timeout: 10_000 });
+    await expect(toasts).toHaveText([/^PANIC/], { timeout: 15_000 });
+    await expect(async () => {
+      if ((await toasts.count()) > 0) await toasts.getByRole('button', { name: 'Close' }).click({ force: true, timeout: 1000 });
+      await expect(toasts).toHaveCount(0, { timeout: 1000 });
+    }).toPass({ timeout: 10_000 });
 
     for (const size of sizes) {
       await page.setViewportSize(size);

@@ -226,15 +226,23 @@ test.describe('user actions', () => {
 });
 
 test.describe('dragging users', () => {
-  /** Drags one row onto another card's user list with the pointer, in steps as a hand would. */
-  async function dragRow(page: Page, from: Locator, to: Locator) {
+  /**
+   * Drags one row onto another card's user list with the pointer, in steps as a hand would. Unless
+   * the row is expected to stay put, it waits for the drag to start and for the row to show in the
+   * target list before letting go: a loaded machine may need the pointer moved more than once.
+   */
+  async function dragRow(page: Page, from: Locator, to: Locator, { draggable = true } = {}) {
     const a = (await from.boundingBox())!;
     const b = (await to.boundingBox())!;
     await page.mouse.move(a.x + 40, a.y + a.height / 2);
     await page.mouse.down();
     await page.mouse.move(a.x + 45, a.y + a.height / 2 + 5, { steps: 3 });
-    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
-    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
+    if (draggable) await expect(page.locator('body')).toHaveClass(/is-dragging/);
+    await expect(async () => {
+      await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
+      await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
+      if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 500 });
+    }).toPass({ timeout: 5000 });
     await page.mouse.up();
   }
 
@@ -261,7 +269,7 @@ test.describe('dragging users', () => {
     await onTheBoard(page, dispatch);
     await expect(row(page, '154.755', '7')).toHaveAttribute('data-panic', 'true');
     await expect(card(page, '154.755')).toHaveClass(/panic-flash/);
-    await dragRow(page, row(page, '154.755', '7'), card(page, '155.1').locator('.channel-users'));
+    await dragRow(page, row(page, '154.755', '7'), card(page, '155.1').locator('.channel-users'), { draggable: false });
     await page.waitForTimeout(300);
     expect(await requestsTo(dispatch, 'POST /radio/dispatch/switchChannel')).toEqual([]);
     await expect(row(page, '154.755', '7')).toBeVisible();

@@ -41,7 +41,7 @@ const bench = {
     return { zones: dispatchState.zoneCount, channels: dispatchState.channelCount, users: dispatchState.userCount };
   },
 
-  /** Script time of the first render, and the time until the first frame with the board painted. */
+  /** Script time of the first render, the time until its first frame is painted, and until every card is built. */
   async renderBoard() {
     const root = document.getElementById('root')!;
     await nextFrame();
@@ -61,9 +61,20 @@ const bench = {
     await nextFrame();
     await nextFrame();
     const t2 = performance.now();
+    const firstCards = root.querySelectorAll('.channel-card').length;
+    // Columns past the first windowful are built after the first frame, one per task.
+    while (root.querySelectorAll('.channel-card').length < dispatchState.channelCount) await nextFrame();
+    const t3 = performance.now();
     observer = new MutationObserver((list) => records.push(...list));
     observer.observe(root, { subtree: true, childList: true, attributes: true, characterData: true });
-    return { scriptMs: t1 - t0, firstFrameMs: t2 - t0, cards: root.querySelectorAll('.channel-card').length, rows: root.querySelectorAll('[data-user-id]').length };
+    return {
+      scriptMs: t1 - t0,
+      firstFrameMs: t2 - t0,
+      wholeBoardMs: t3 - t0,
+      firstCards,
+      cards: root.querySelectorAll('.channel-card').length,
+      rows: root.querySelectorAll('[data-user-id]').length,
+    };
   },
 
   /** One status fetch and merge; what it rewrote in the page. */

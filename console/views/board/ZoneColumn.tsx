@@ -1,12 +1,15 @@
 // One zone of the board: a scrolling column of channel cards under the zone's header card, or,
 // folded, a narrow strip that still shows when anyone in the zone transmits.
-import { createMemo, For, Show } from 'solid-js';
+import { createMemo, createSignal, For, onCleanup, Show } from 'solid-js';
 import { toggleZoneCollapsed } from '../../core/collapseState';
 import type { Zone } from '../../core/records';
 import { cn } from '../cn';
+import { buildLater } from './buildLater';
 import { ChannelCard } from './ChannelCard';
 
-export function ZoneColumn(props: { zone: Zone; last?: boolean }) {
+export function ZoneColumn(props: { zone: Zone; last?: boolean; buildCardsLater?: boolean }) {
+  const [cardsBuilt, setCardsBuilt] = createSignal(!props.buildCardsLater);
+  if (props.buildCardsLater) onCleanup(buildLater(() => setCardsBuilt(true)));
   const activeCount = createMemo(() => props.zone.channels.reduce((n, channel) => n + channel.users.length, 0));
   const transmitting = createMemo(() => props.zone.channels.some((channel) => channel.users.some((u) => u.transmitting)));
   const toggle = () => toggleZoneCollapsed(props.zone.id);
@@ -77,7 +80,9 @@ export function ZoneColumn(props: { zone: Zone; last?: boolean }) {
             <span class="mt-1 block text-xs text-[var(--text-secondary)]">NAC IDs: {nacText()}</span>
           </button>
           <div class="flex flex-col gap-4">
-            <For each={props.zone.channels}>{(channel) => <ChannelCard channel={channel} zoneNacIds={props.zone.nacIds} />}</For>
+            <Show when={cardsBuilt()}>
+              <For each={props.zone.channels}>{(channel) => <ChannelCard channel={channel} zoneNacIds={props.zone.nacIds} />}</For>
+            </Show>
           </div>
         </div>
       </Show>

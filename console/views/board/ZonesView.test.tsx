@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, test } from 'vitest';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { setDispatchState } from '../../core/state';
 import { mount } from '../kit/testing';
 import { channel, showBoard, user, zone } from '../testing/board';
@@ -25,6 +25,18 @@ describe('zones board', () => {
     setDispatchState('settings', 'transmissionLogEnabled', false);
     expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId)).toEqual(['b', 'a']);
     expect(columns(root).map((c) => c.className.includes('border-r'))).toEqual([true, false]);
+  });
+
+  test('columns past the first windowful get their cards one task after another, in board order', async () => {
+    const zones = Array.from({ length: 7 }, (_, i) => zone(`z${i}`, [channel(`15${i}`)]));
+    showBoard(zones);
+    const { root } = mount(() => <ZonesView />);
+    const built = () => columns(root).map((c) => c.querySelectorAll('.channel-card').length);
+    // jsdom's window is 1024 px wide: three columns of 350 px show, and one more is built with them.
+    expect(built()).toEqual([1, 1, 1, 1, 0, 0, 0]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(built()).toEqual([1, 1, 1, 1, 1, 0, 0]);
+    await vi.waitFor(() => expect(built()).toEqual([1, 1, 1, 1, 1, 1, 1]));
   });
 });
 

@@ -3,16 +3,20 @@ import { For, Show } from 'solid-js';
 import { dispatchState } from '../../core/state';
 import { TxLogPanel } from '../txlog/TxLogPanel';
 import './board.css';
+import { columnsBuiltAtOnce } from './buildLater';
 import { ZoneColumn } from './ZoneColumn';
 
 export function ZonesView() {
+  const atOnce = columnsBuiltAtOnce();
   return (
     <Show when={dispatchState.zones.length > 0} fallback={<NoZones />}>
       <div class="zones-board flex h-full min-w-full" data-board-zones={dispatchState.zoneCount} data-board-channels={dispatchState.channelCount}>
         <Show when={dispatchState.settings.transmissionLogEnabled}>
           <TxLogPanel />
         </Show>
-        <For each={dispatchState.zones}>{(zone, index) => <ZoneColumn zone={zone} last={index() === dispatchState.zones.length - 1} />}</For>
+        <For each={dispatchState.zones}>
+          {(zone, index) => <ZoneColumn zone={zone} last={index() === dispatchState.zones.length - 1} buildCardsLater={index() >= atOnce} />}
+        </For>
       </div>
     </Show>
   );
