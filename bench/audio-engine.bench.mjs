@@ -2,11 +2,10 @@
 // speech-like sound at 48 kHz through an offline context, against real time; (2) how long a new
 // engine takes until its first tone reaches the output. Uses the built console and the stand-in
 // dispatch server for the tone table; prints figures, asserts nothing.
-import { chromium } from 'playwright-core';
-import { existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
+import { audioModuleFile, blankPage, launchBenchBrowser } from './benchBrowser.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
@@ -16,26 +15,15 @@ const RATE = 48000;
 const ROUNDS = 3;
 const TONE_ROUNDS = 7;
 
-const assets = existsSync(path.join(distDir, 'assets')) ? readdirSync(path.join(distDir, 'assets')) : [];
-const moduleFile = assets.find((f) => /^audio-[\w-]+\.js$/.test(f));
+const moduleFile = audioModuleFile(distDir);
 if (!moduleFile) {
   console.log(`audio engine bench: no audio module in ${distDir}, skipped`);
   process.exit(0);
 }
 
 const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--no-first-run', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-});
-
-async function labPage() {
-  const page = await browser.newPage();
-  await page.route(`${server.url}/bench.html`, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>bench</title>' }));
-  await page.goto(`${server.url}/bench.html`);
-  return page;
-}
+const browser = await launchBenchBrowser();
+const labPage = () => blankPage(browser, server.url);
 
 // Voiced syllables on a moving pitch with three formant-like peaks, hiss for fricatives, and pauses.
 function speechLikeSource() {

@@ -13,6 +13,8 @@ import {
 } from './backgroundSounds';
 import { ensureFXChain, setRadioFxConfig } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
+import type { P25DecoderPool } from './p25Decoder';
+import type { P25Encoder } from './p25Encoder';
 import { releaseMicStream, type MicrophoneError, type MicrophoneInfo, type RecordingState } from './microphone';
 import {
   clamp,
@@ -137,9 +139,12 @@ export class AudioManager {
   onMicrophonesAvailable: ((microphones: MicrophoneInfo[]) => void) | null = null;
   onMicrophoneError: ((error: MicrophoneError) => void) | null = null;
 
-  // P25 voice path
-  _p25DecoderPool: unknown = null;
-  _p25Encoder: unknown = null;
+  // P25 voice path (its members are added by patchAudioManagerForP25)
+  _p25DecoderPool: P25DecoderPool | null = null;
+  _p25Encoder: P25Encoder | null = null;
+  _p25FlushPacket: VoicePayload | null = null;
+  _p25TailPending: Promise<void> | null = null;
+  getAndClearP25FlushPacket?: () => VoicePayload | null;
 
   // Background and transmission sounds
   bgAudioBasePath = '/client/radios/default/sounds';
@@ -594,7 +599,10 @@ export class AudioManager {
   // ---- P25 voice path (added by patchAudioManagerForP25) ----
 
   async flushP25(): Promise<VoicePayload | null> {
-    return null;
+    if (typeof this.getAndClearP25FlushPacket !== 'function') return null;
+    // The tail is taken once the recorder's last chunk of the transmission has been converted.
+    await this._p25TailPending;
+    return this.getAndClearP25FlushPacket();
   }
 
   // ---- Background and transmission sounds (starting them is not wired in yet) ----

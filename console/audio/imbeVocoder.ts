@@ -2,6 +2,7 @@
 // generated loader, and the bridge that owns per-handle buffers in module
 // memory and converts between float samples and the codec's 16-bit words.
 import glueSource from './vocoder/imbe_vocoder_glue.js?raw';
+import { checkVocoderModule } from './vocoderModuleCheck';
 
 const SAMPLES_PER_FRAME = 160;
 const WORDS_PER_FRAME = 8;
@@ -176,6 +177,7 @@ async function loadOnce(url: string): Promise<ImbeVocoderModule> {
     throw new Error('[ImbeVocoder] Failed to fetch ' + url + ': ' + response.status + ' ' + response.statusText);
   }
   const bytes = await response.arrayBuffer();
+  await checkVocoderModule(bytes, url);
   const factory = factoryFromGlue(glueSource, url);
   const module = await factory({
     wasmBinary: bytes,

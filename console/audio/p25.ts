@@ -1,14 +1,287 @@
-// The P25 voice path is added to an engine by this function. Until the vocoder path is wired in,
-// an engine keeps the recorder path whatever the server's configuration says; the vocoder module
-// is loaded all the same, so a P25 server shows at once whether the module can be used here.
-import type { AudioManager } from './AudioManager';
-import { loadImbeVocoder } from './imbeVocoder';
+// The P25 voice path, added to an engine by `patchAudioManagerForP25`: five engine members are
+// wrapped and one is added. The wrappers read `p25Enabled` on every call, so the server can switch
+// the path on and off at any time. Every transmit failure sends that chunk on the recorder path;
+// every receive failure drops the packet.
+import type { AudioManager, VoicePayload } from './AudioManager';
+import { P25DecoderPool } from './p25Decoder';
+import { P25Encoder } from './p25Encoder';
 
-const patched = new WeakSet<object>();
+const DRAIN_MS = 500;
+// The recorder hands over its last chunk after it has been stopped; the tail waits this long for it.
+const FINAL_CHUNK_WAIT_MS = 1000;
+// A speaker's codec instance is given back after this long without a packet (16 instances in all).
+const IDLE_DECODER_RELEASE_MS = 5000;
 
+type Own = Pick<AudioManager, 'processRecordingChunk' | 'stopRecording' | 'playAudio' | 'stopAudio' | 'stopAllAudio'>;
+
+const settled = () => undefined;
+
+function p25On(engine: AudioManager): boolean {
+  try {
+    return Boolean(engine.radioFxConfig && engine.radioFxConfig.p25Enabled);
+  } catch {
+    return false;
+  }
+}
+
+/** Resolves once a stopped recorder has delivered its final chunk (or after a while, if it never says so). */
+function finalChunkDelivered(recorder: MediaRecorder | null): Promise<void> {
+  if (!recorder || recorder.state !== 'recording') return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, FINAL_CHUNK_WAIT_MS);
+    recorder.addEventListener(
+      'stop',
+      () => {
+        clearTimeout(timer);
+        resolve();
+      },
+      { once: true },
+    );
+  });
+}
+
+class P25Path {
+  private readonly engine: AudioManager;
+  private readonly own: Own;
+  // Chunks are converted one after the other, in recording order, and the tail after them.
+  private transmitQueue: Promise<unknown> = Promise.resolve();
+  // The packets of one speaker are decoded and queued in the order they arrived.
+  private readonly receiveQueues = new Map<string, Promise<void>>();
+  private readonly idleTimers = new Map<string, ReturnType<typeof setTimeout>>();
+
+  constructor(engine: AudioManager, own: Own) {
+    this.engine = engine;
+    this.own = own;
+  }
+
+  private enqueueTransmit<T>(job: () => Promise<T>): Promise<T> {
+    const run = this.transmitQueue.then(job);
+    this.transmitQueue = run.then(settled, settled);
+    return run;
+  }
+
+  // ---- Transmit ----
+
+  processRecordingChunk(blob: Blob): Promise<VoicePayload | null> {
+    const on = p25On(this.engine);
+    return this.enqueueTransmit(() => (on ? this.convertChunk(blob) : this.own.processRecordingChunk(blob)));
+  }
+
+  private async convertChunk(blob: Blob): Promise<VoicePayload | null> {
+    const engine = this.engine;
+    if (!engine._p25Encoder) {
+      try {
+        engine._p25Encoder = await P25Encoder.create();
+        console.debug('[P25] Encoder created');
+      } catch (err) {
+        console.error('[P25] Failed to create encoder, falling back to Opus:', err);
+        return this.own.processRecordingChunk(blob);
+      }
+    }
+    const encoder = engine._p25Encoder;
+    let bytes: ArrayBuffer;
+    try {
+      bytes = await blob.arrayBuffer();
+    } catch (err) {
+      console.warn('[P25] Failed to read Blob, falling back to Opus:', err);
+      return this.own.processRecordingChunk(blob);
+    }
+    let audio: AudioBuffer;
+    try {
+      audio = await engine.getAudioContext().decodeAudioData(bytes);
+    } catch (err) {
+      console.warn('[P25] decodeAudioData failed, falling back to Opus:', err);
+      return this.own.processRecordingChunk(blob);
+    }
+    let text: string | null;
+    try {
+      text = await encoder.encodeAudioBuffer(audio);
+    } catch (err) {
+      console.warn('[P25] encodeAudioBuffer failed, falling back to Opus:', err);
+      return this.own.processRecordingChunk(blob);
+    }
+    return text === null ? null : { data: text, encoding: 'imbe' };
+  }
+
+  // The tail is taken after the recorder's final chunk has been converted, so that chunk belongs to
+  // the transmission it was spoken in, the tail is its last packet and the next one starts fresh.
+  stopRecording(): void {
+    const engine = this.engine;
+    const on = p25On(engine);
+    const finalChunk = finalChunkDelivered(engine.recording?.mediaRecorder ?? null);
+    const earlierTail = engine._p25TailPending ?? Promise.resolve();
+    this.own.stopRecording();
+    const tail = Promise.all([earlierTail, finalChunk])
+      .then(() => this.enqueueTransmit(async () => this.takeTail(on)))
+      .catch((err: unknown) => console.error('[P25] Failed to take the transmission tail:', err));
+    engine._p25TailPending = tail;
+    void tail.then(() => {
+      if (engine._p25TailPending === tail) engine._p25TailPending = null;
+    });
+  }
+
+  private takeTail(on: boolean): void {
+    const encoder = this.engine._p25Encoder;
+    if (!encoder) return;
+    if (on) {
+      const text = encoder.flush();
+      if (text !== null) this.engine._p25FlushPacket = { data: text, encoding: 'imbe' };
+    }
+    // Also with the path switched off: what the encoder still holds belongs to this transmission.
+    encoder.reset();
+  }
+
+  getAndClearP25FlushPacket(): VoicePayload | null {
+    const packet = this.engine._p25FlushPacket;
+    this.engine._p25FlushPacket = null;
+    return packet ?? null;
+  }
+
+  // ---- Receive ----
+
+  playAudio(key: string, data: string, third?: unknown, loop = false): void {
+    if (third === 'imbe') {
+      this.receivePacket(key, data);
+      return;
+    }
+    const buffer = this.engine.audioBuffers.get(key);
+    // A speaker's IMBE voice is not mixed with other voice on the same key.
+    if (buffer?._imbeOwned && (buffer.isPlaying || buffer.chunks.length > 0)) return;
+    this.own.playAudio(key, data, third, loop);
+  }
+
+  private receivePacket(key: string, data: string): void {
+    const engine = this.engine;
+    void engine.resumeAudioContext();
+    if (engine.isUserBlocked(key)) return;
+    const buffer = engine.audioBuffers.get(key);
+    if (buffer?._draining) return;
+    if (buffer?._drainTimeout) {
+      clearTimeout(buffer._drainTimeout);
+      buffer._drainTimeout = null;
+    }
+    const previous = this.receiveQueues.get(key) ?? Promise.resolve();
+    const job = previous.then(() => this.decodeAndQueue(key, data));
+    this.receiveQueues.set(key, job);
+    void job.then(() => {
+      if (this.receiveQueues.get(key) === job) this.receiveQueues.delete(key);
+    });
+  }
+
+  private async decodeAndQueue(key: string, data: string): Promise<void> {
+    try {
+      const decoded = await this.pool().decode(key, data);
+      this.armIdleRelease(key);
+      // A key blocked while its packet was being decoded stays silent.
+      if (decoded && !this.engine.isUserBlocked(key)) this.engine.queueDecodedVoiceBuffer(key, decoded);
+    } catch (err) {
+      console.error('[P25] IMBE decode error:', err);
+    }
+  }
+
+  /** The pool on the current playback context; a pool of an older context gives all its decoders back. */
+  private pool(): P25DecoderPool {
+    const engine = this.engine;
+    const context = engine.getAudioContext();
+    let pool = engine._p25DecoderPool;
+    if (pool && pool.audioContext !== context) {
+      pool.destroyAll();
+      pool = null;
+    }
+    if (!pool) {
+      pool = new P25DecoderPool(context);
+      engine._p25DecoderPool = pool;
+    }
+    return pool;
+  }
+
+  // The core never stops a speaker's audio, so without this every speaker heard once would keep a
+  // codec instance for the page's life and the 16th would never be heard.
+  private armIdleRelease(key: string): void {
+    this.cancelIdleRelease(key);
+    const release = () => {
+      const buffer = this.engine.audioBuffers.get(key);
+      if (buffer?.isPlaying || this.receiveQueues.has(key)) {
+        this.idleTimers.set(key, setTimeout(release, IDLE_DECODER_RELEASE_MS));
+        return;
+      }
+      this.idleTimers.delete(key);
+      this.engine._p25DecoderPool?.release(key);
+    };
+    this.idleTimers.set(key, setTimeout(release, IDLE_DECODER_RELEASE_MS));
+  }
+
+  private cancelIdleRelease(key: string): void {
+    const timer = this.idleTimers.get(key);
+    if (timer) clearTimeout(timer);
+    this.idleTimers.delete(key);
+  }
+
+  // ---- Stop ----
+
+  stopAudio(key: string): void {
+    const engine = this.engine;
+    const on = p25On(engine);
+    if (on && engine._p25DecoderPool) {
+      engine._p25DecoderPool.release(key);
+      this.cancelIdleRelease(key);
+    }
+    const buffer = engine.audioBuffers.get(key);
+    if (on && buffer?._imbeOwned && buffer.isPlaying) {
+      // The voice plays on for a moment, so a stop does not cut the last words.
+      buffer._draining = true;
+      if (buffer._drainTimeout) clearTimeout(buffer._drainTimeout);
+      buffer._drainTimeout = setTimeout(() => {
+        buffer._drainTimeout = null;
+        if (!buffer._draining) return;
+        buffer._draining = false;
+        this.own.stopAudio(key);
+      }, DRAIN_MS);
+      return;
+    }
+    if (buffer) {
+      buffer._imbeOwned = false;
+      buffer._draining = false;
+      if (buffer._drainTimeout) clearTimeout(buffer._drainTimeout);
+      buffer._drainTimeout = null;
+    }
+    this.own.stopAudio(key);
+  }
+
+  stopAllAudio(): void {
+    const engine = this.engine;
+    engine._p25DecoderPool?.destroyAll();
+    engine._p25DecoderPool = null;
+    engine._p25Encoder?.destroy();
+    engine._p25Encoder = null;
+    for (const timer of this.idleTimers.values()) clearTimeout(timer);
+    this.idleTimers.clear();
+    for (const buffer of engine.audioBuffers.values()) {
+      buffer._imbeOwned = false;
+      buffer._draining = false;
+      if (buffer._drainTimeout) clearTimeout(buffer._drainTimeout);
+      buffer._drainTimeout = null;
+    }
+    this.own.stopAllAudio();
+  }
+}
+
+/** Adds the P25 voice path to an engine; an engine that already carries it is left as it is. */
 export function patchAudioManagerForP25(engine: AudioManager): void {
-  if (!engine || patched.has(engine)) return;
-  patched.add(engine);
-  console.info('[P25] P25 voice path not available in this build; voice stays on the recorder path');
-  loadImbeVocoder().catch((err: unknown) => console.warn('[P25] Vocoder module failed to load:', err));
+  if (!engine || typeof engine.getAndClearP25FlushPacket === 'function') return;
+  const own: Own = {
+    processRecordingChunk: engine.processRecordingChunk.bind(engine),
+    stopRecording: engine.stopRecording.bind(engine),
+    playAudio: engine.playAudio.bind(engine),
+    stopAudio: engine.stopAudio.bind(engine),
+    stopAllAudio: engine.stopAllAudio.bind(engine),
+  };
+  const path = new P25Path(engine, own);
+  engine.processRecordingChunk = (blob) => path.processRecordingChunk(blob);
+  engine.stopRecording = () => path.stopRecording();
+  engine.playAudio = (key, data, third, loop) => path.playAudio(key, data, third, loop);
+  engine.stopAudio = (key) => path.stopAudio(key);
+  engine.stopAllAudio = () => path.stopAllAudio();
+  engine.getAndClearP25FlushPacket = () => path.getAndClearP25FlushPacket();
+  console.debug('[P25] AudioManager patched');
 }

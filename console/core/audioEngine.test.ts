@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeServer } from './testing/testServer';
 
 // The engine module as the core sees it: records what the core does with a new engine.
 const audio = vi.hoisted(() => ({
@@ -6,6 +7,8 @@ const audio = vi.hoisted(() => ({
   calls: [] as string[],
   failConstruction: false,
   failSetModel: false,
+  micOk: true as unknown,
+  holdSetModel: false,
   releaseSetModel: undefined as undefined | (() => void),
 }));
 
@@ -27,13 +30,17 @@ vi.mock('../audio', () => {
     setVolumeMultipliers(voice: number, tone: number) {
       audio.calls.push(`multipliers ${voice} ${tone}`);
     }
+    mergeTones(model: string, tones: Record<string, unknown>) {
+      audio.calls.push(`mergeTones ${model} ${Object.keys(tones).join(',')}`);
+    }
     async setModel(model: string) {
       audio.calls.push(`setModel ${model}`);
       if (audio.failSetModel) throw new Error('tone table broke');
-      await new Promise<void>((resolve) => {
-        audio.releaseSetModel = resolve;
-        if (!('hold' in audio)) resolve();
-      });
+      if (audio.holdSetModel) await new Promise<void>((resolve) => (audio.releaseSetModel = resolve));
+    }
+    async setupMicrophone() {
+      audio.calls.push('setupMicrophone');
+      return audio.micOk;
     }
     ensureFXChain() {
       audio.calls.push('ensureFXChain');
@@ -48,106 +55,195 @@ vi.mock('../audio', () => {
       audio.calls.push(`toneVolume ${v}`);
     }
   }
-  return { AudioManager, ToneManager };
+  return {
+    AudioManager,
+    ToneManager,
+    setImbeWasmUrl: (url: string) => audio.calls.push(`setImbeWasmUrl ${url}`),
+    patchAudioManagerForP25: (engine: unknown) => audio.calls.push(`patch ${audio.made.indexOf(engine as Record<string, unknown>)}`),
+  };
 });
 
-type Core = typeof import('./audioEngine');
-type State = typeof import('./state');
-
-async function freshCore(): Promise<Core & State> {
+/** A freshly loaded page: store, ports (with the page's audio port) and the engine handle. */
+async function freshPage() {
   vi.resetModules();
   const state = await import('./state');
-  const core = await import('./audioEngine');
-  return { ...state, ...core };
+  const { installPorts } = await import('./ports');
+  const { audioEnginePort } = await import('./audioPort');
+  installPorts({ audio: audioEnginePort });
+  const engine = await import('./audioEngine');
+  const radioFx = await import('./radioFx');
+  return { ...state, ...engine, ...radioFx, port: audioEnginePort };
 }
 
+let server: ReturnType<typeof installFakeServer>;
+
 beforeEach(() => {
-  Object.assign(audio, { made: [], calls: [], failConstruction: false, failSetModel: false, releaseSetModel: undefined });
-  delete (audio as { hold?: boolean }).hold;
+  Object.assign(audio, {
+    made: [],
+    calls: [],
+    failConstruction: false,
+    failSetModel: false,
+    micOk: true,
+    holdSetModel: false,
+    releaseSetModel: undefined,
+  });
+  server = installFakeServer({ 'GET /radio/dispatch/tones': { json: { alert_a: [], PTT: [] } } });
   vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 
 afterEach(() => {
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
-describe('ensureAudioEngine', () => {
+describe('creating the engine on first need', () => {
   it('makes one engine rooted at the server assets and sets it up in order', async () => {
-    const core = await freshCore();
-    core.setDispatchState('settings', { voiceVolume: 70, sfxVolume: 20 });
-    const engine = await core.ensureAudioEngine();
+    const page = await freshPage();
+    page.setDispatchState('settings', { voiceVolume: 70, sfxVolume: 20 });
+    const engine = (await page.port.ensure()) as unknown as Record<string, unknown>;
     expect(audio.made).toEqual([engine]);
-    expect((engine.toneManager as unknown as { basePath: string }).basePath).toBe('/client/radios');
+    expect((engine.toneManager as { basePath: string }).basePath).toBe('/client/radios');
     expect(engine.bgAudioBasePath).toBe('/client/radios/default/sounds');
-    expect(audio.calls).toEqual(['multipliers 0.5 0.1', 'setModel default', 'ensureFXChain', 'volume 70', 'toneVolume 20']);
-    expect(core.existingAudioEngine()).toBe(engine);
+    expect(audio.calls).toEqual([
+      'multipliers 0.5 0.1',
+      'mergeTones default ALERT_A,PTT',
+      'setModel default',
+      'setupMicrophone',
+      'ensureFXChain',
+      'volume 70',
+      'toneVolume 20',
+    ]);
+    expect(page.dispatchState.tones).toEqual([{ id: 'ALERT_A', name: 'ALERT A' }]);
+    expect(page.dispatchState.micReady).toBe(true);
+    expect(page.existingAudioEngine()).toBe(engine);
   });
 
-  it('callers during the creation share it, and later callers get the same engine', async () => {
-    const core = await freshCore();
-    (audio as { hold?: boolean }).hold = true;
-    const first = core.ensureAudioEngine();
-    const second = core.ensureAudioEngine();
-    await vi.waitFor(() => expect(audio.releaseSetModel).toBeDefined());
-    // The engine exists for everyone from its construction on, before the set-up has finished.
-    expect(core.existingAudioEngine()).toBe(audio.made[0]);
-    audio.releaseSetModel!();
-    const [a, b] = await Promise.all([first, second]);
-    expect(a).toBe(b);
-    expect(await core.ensureAudioEngine()).toBe(a);
-    expect(audio.made).toHaveLength(1);
-  });
-
-  it('hands over radio-effects settings that arrived before the engine, once', async () => {
-    const core = await freshCore();
-    core.applyRadioFxConfig({ p25Enabled: false, highpassFrequency: 400 });
-    core.applyRadioFxConfig({ highpassFrequency: 500 });
-    await core.ensureAudioEngine();
-    expect(audio.calls.filter((c) => c.startsWith('fx '))).toEqual(['fx {"highpassFrequency":500}']);
-    core.applyRadioFxConfig({ lowpassFrequency: 3000 });
-    expect(audio.calls.at(-1)).toBe('fx {"lowpassFrequency":3000}');
+  it('under a desktop endpoint the assets come from the dispatch server', async () => {
+    const page = await freshPage();
+    page.setDispatchState({ isDesktopApp: true, desktopEndpoint: 'http://10.0.0.5:30120/' });
+    const engine = (await page.port.ensure()) as unknown as Record<string, unknown>;
+    expect((engine.toneManager as { basePath: string }).basePath).toBe('http://10.0.0.5:30120/client/radios');
+    expect(engine.bgAudioBasePath).toBe('http://10.0.0.5:30120/client/radios/default/sounds');
   });
 
   it.each([
-    ['missing volumes count as 50', {}, ['volume 50', 'toneVolume 50']],
-    ['0 stays 0', { voiceVolume: 0, sfxVolume: 0 }, ['volume 0', 'toneVolume 0']],
-    ['texts count as missing', { voiceVolume: '80', sfxVolume: null }, ['volume 50', 'toneVolume 50']],
-  ])('applyVolumes: %s', async (_name, settings, expected) => {
-    const core = await freshCore();
-    await core.ensureAudioEngine();
-    audio.calls = [];
-    core.setDispatchState('settings', (s) => ({ ...s, voiceVolume: undefined, sfxVolume: undefined, ...settings }) as never);
-    core.applyVolumes();
-    expect(audio.calls).toEqual(expected);
+    ['a usable microphone', true, true],
+    ['none', false, false],
+    ['an answer that is not true', 'yes', false],
+  ])('micReady with %s', async (_name, answer, ready) => {
+    const page = await freshPage();
+    audio.micOk = answer;
+    await page.port.ensure();
+    expect(page.dispatchState.micReady).toBe(ready);
   });
 
-  it('applyVolumes without an engine does nothing', async () => {
-    const core = await freshCore();
-    expect(() => core.applyVolumes()).not.toThrow();
-    expect(audio.made).toHaveLength(0);
+  it('a failed tone fetch does not stop the creation', async () => {
+    server.routes['GET /radio/dispatch/tones'] = { status: 500 };
+    const page = await freshPage();
+    await page.port.ensure();
+    expect(audio.calls).not.toContainEqual(expect.stringMatching(/^mergeTones/));
+    expect(audio.calls).toContain('ensureFXChain');
+  });
+
+  it('the engine exists for every caller from its construction on; callers before it share the creation', async () => {
+    const page = await freshPage();
+    audio.holdSetModel = true;
+    const first = page.port.ensure();
+    const second = page.port.ensure();
+    await vi.waitFor(() => expect(audio.releaseSetModel).toBeDefined());
+    expect(page.existingAudioEngine()).toBe(audio.made[0]);
+    // While the set-up still runs, a new caller gets the engine at once.
+    await expect(page.port.ensure()).resolves.toBe(audio.made[0]);
+    expect(audio.calls).not.toContain('ensureFXChain');
+    audio.releaseSetModel!();
+    const [a, b] = await Promise.all([first, second]);
+    expect(a).toBe(b);
+    expect(audio.made).toHaveLength(1);
+  });
+
+  it('hands over the radio-effects settings that arrived before it, once', async () => {
+    const page = await freshPage();
+    page.applyRadioFx({ p25Enabled: false, highpassFrequency: 400 }, 'config');
+    page.applyRadioFx({ highpassFrequency: 500 }, 'update');
+    expect(page.core.pendingRadioFx).toEqual({ highpassFrequency: 500 });
+    await page.port.ensure();
+    expect(audio.calls.filter((c) => c.startsWith('fx '))).toEqual(['fx {"highpassFrequency":500}']);
+    expect(page.core.pendingRadioFx).toBeUndefined();
+    page.applyRadioFx({ lowpassFrequency: 3000 }, 'update');
+    expect(audio.calls.at(-1)).toBe('fx {"lowpassFrequency":3000}');
+  });
+
+  it('held settings go with the rest of the store when it is reset', async () => {
+    const page = await freshPage();
+    page.applyRadioFx({ highpassFrequency: 400 }, 'config');
+    page.resetDispatchCore();
+    await page.port.ensure();
+    expect(audio.calls.filter((c) => c.startsWith('fx '))).toEqual([]);
   });
 
   it('a creation that fails before the engine exists is forgotten; the next call tries again', async () => {
-    const core = await freshCore();
+    const page = await freshPage();
     audio.failConstruction = true;
-    await expect(core.ensureAudioEngine()).rejects.toThrow('no audio here');
-    expect(core.existingAudioEngine()).toBeUndefined();
+    await expect(page.port.ensure()).rejects.toThrow('no audio here');
+    expect(page.existingAudioEngine()).toBeUndefined();
+    expect(console.error).toHaveBeenCalledWith('[dispatch] Failed to create the audio engine:', expect.any(Error));
     audio.failConstruction = false;
-    const engine = await core.ensureAudioEngine();
+    const engine = await page.port.ensure();
     expect(audio.made).toEqual([engine]);
   });
 
   it('a failure after the engine exists reaches the waiting callers; later calls get that engine', async () => {
-    const core = await freshCore();
+    const page = await freshPage();
     audio.failSetModel = true;
-    await expect(core.ensureAudioEngine()).rejects.toThrow('tone table broke');
+    await expect(page.port.ensure()).rejects.toThrow('tone table broke');
     audio.failSetModel = false;
-    await expect(core.ensureAudioEngine()).resolves.toBe(audio.made[0]);
+    await expect(page.port.ensure()).resolves.toBe(audio.made[0]);
     expect(audio.made).toHaveLength(1);
   });
+});
 
-  it('server assets are addressed from the page for now', async () => {
-    const core = await freshCore();
-    expect(core.serverAssetUrl('radio/imbe_vocoder.wasm')).toBe('/radio/imbe_vocoder.wasm');
+describe('applyVolumes', () => {
+  it.each([
+    ['missing volumes count as 50', {}, ['volume 50', 'toneVolume 50']],
+    ['0 stays 0', { voiceVolume: 0, sfxVolume: 0 }, ['volume 0', 'toneVolume 0']],
+    ['texts count as missing', { voiceVolume: '80', sfxVolume: null }, ['volume 50', 'toneVolume 50']],
+  ])('%s', async (_name, settings, expected) => {
+    const page = await freshPage();
+    await page.port.ensure();
+    audio.calls = [];
+    page.setDispatchState('settings', (s) => ({ ...s, voiceVolume: undefined, sfxVolume: undefined, ...settings }) as never);
+    page.applyVolumes();
+    expect(audio.calls).toEqual(expected);
+  });
+
+  it('does nothing without an engine', async () => {
+    const page = await freshPage();
+    expect(() => page.applyVolumes()).not.toThrow();
+    expect(audio.made).toHaveLength(0);
+  });
+});
+
+describe('the P25 voice path', () => {
+  const fromServer = 'http://10.0.0.5:30120/radio/imbe_vocoder.wasm';
+  it.each([
+    ['a configuration in a browser keeps the default module address', 'config', false, '', ['patch 0']],
+    ['a configuration on the desktop without an endpoint too', 'config', true, '', ['patch 0']],
+    ['a configuration on the desktop with an endpoint takes the server module', 'config', true, 'http://10.0.0.5:30120', [`setImbeWasmUrl ${fromServer}`, 'patch 0']],
+    ['a live update in a browser takes the server module', 'update', false, '', ['setImbeWasmUrl /radio/imbe_vocoder.wasm', 'patch 0']],
+    ['a live update on the desktop takes it from the endpoint', 'update', true, 'http://10.0.0.5:30120/', [`setImbeWasmUrl ${fromServer}`, 'patch 0']],
+  ] as const)('%s', async (_name, source, isDesktopApp, desktopEndpoint, expected) => {
+    const page = await freshPage();
+    page.setDispatchState({ isDesktopApp, desktopEndpoint });
+    await page.enableP25Voice(source);
+    expect(audio.calls.filter((c) => c.startsWith('setImbeWasmUrl') || c.startsWith('patch'))).toEqual(expected);
+  });
+
+  it('the engine is created for it when it does not exist', async () => {
+    const page = await freshPage();
+    page.applyRadioFx({ p25Enabled: true }, 'update');
+    await vi.waitFor(() => expect(audio.calls).toContain('patch 0'));
+    // The settings themselves were held for the creation and handed over there.
+    expect(audio.calls).toContain('fx {"p25Enabled":true}');
   });
 });

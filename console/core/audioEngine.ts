@@ -1,31 +1,25 @@
 // The core's only way into the radio audio engine. The engine's module is a chunk of its own,
 // imported the first time something needs the engine; until then nothing of it is loaded.
 import type { AudioManager } from '../audio/AudioManager';
-import { dispatchState } from './state';
-
-export type AudioEngine = AudioManager;
-
-export interface AudioEngineControls {
-  setVolume(level: number): void;
-  setToneVolume(level: number): void;
-  setRadioFxConfig(fx: Record<string, unknown>): void;
-}
+import type { AudioEngine } from './ports';
+import { core, dispatchState, setDispatchState } from './state';
+import { fetchTones } from './toneList';
+import { serverAssetUrl } from './wire/http';
 
 const VOICE_MULTIPLIER = 0.5;
 const TONE_MULTIPLIER = 0.1;
 
-let engine: AudioEngineControls | undefined;
-let created: AudioEngine | undefined;
-let creation: Promise<AudioEngine> | undefined;
-let pendingRadioFx: Record<string, unknown> | undefined;
+type EngineModule = typeof import('../audio');
 
-export function existingAudioEngine(): AudioEngineControls | undefined {
-  return engine;
+let engine: AudioManager | undefined;
+let creation: Promise<AudioEngine> | undefined;
+
+function loadEngineModule(): Promise<EngineModule> {
+  return import('../audio');
 }
 
-/** Registered by the engine's creation. */
-export function registerAudioEngine(registered: AudioEngineControls | undefined): void {
-  engine = registered;
+export function existingAudioEngine(): AudioEngine | undefined {
+  return engine;
 }
 
 export function applyVolumes(): void {
@@ -35,30 +29,21 @@ export function applyVolumes(): void {
   engine.setToneVolume(typeof sfxVolume === 'number' ? sfxVolume : 50);
 }
 
-/** Where the dispatch server keeps an asset; relative to the page until the desktop endpoint is known here. */
-export function serverAssetUrl(path: string): string {
-  return '/' + path;
-}
-
-/** Hands radio-effects settings to the engine, or holds them until the engine is made. */
-export function applyRadioFxConfig(fx: Record<string, unknown>): void {
-  if (engine) engine.setRadioFxConfig(fx);
-  else pendingRadioFx = fx;
-}
-
 async function createEngine(): Promise<AudioEngine> {
-  const audio = await import('../audio');
+  const audio = await loadEngineModule();
   const manager = new audio.AudioManager(new audio.ToneManager(serverAssetUrl('client/radios')));
   // From here on every caller gets this engine, also while the rest of the set-up runs.
-  created = manager;
-  registerAudioEngine(manager);
+  engine = manager;
   manager.setVolumeMultipliers(VOICE_MULTIPLIER, TONE_MULTIPLIER);
   manager.bgAudioBasePath = serverAssetUrl('client/radios/default/sounds');
+  await fetchTones();
   await manager.setModel('default');
+  // Permission and devices only: the stream opens at the first transmission.
+  setDispatchState('micReady', (await manager.setupMicrophone()) === true);
   manager.ensureFXChain();
-  if (pendingRadioFx) {
-    manager.setRadioFxConfig(pendingRadioFx);
-    pendingRadioFx = undefined;
+  if (core.pendingRadioFx) {
+    manager.setRadioFxConfig(core.pendingRadioFx);
+    core.pendingRadioFx = undefined;
   }
   applyVolumes();
   return manager;
@@ -66,19 +51,20 @@ async function createEngine(): Promise<AudioEngine> {
 
 /** The one engine, made on first need; callers ask again each time instead of keeping it. */
 export function ensureAudioEngine(): Promise<AudioEngine> {
-  if (created && !creation) return Promise.resolve(created);
+  if (engine) return Promise.resolve(engine);
   if (creation) return creation;
-  creation = createEngine().then(
-    (manager) => {
-      creation = undefined;
-      return manager;
-    },
-    (err: unknown) => {
-      creation = undefined;
-      // A failure once the engine exists still reaches these callers; later calls get that engine.
-      console.error('[dispatch] Failed to create the audio engine:', err);
-      throw err;
-    },
-  );
+  creation = createEngine().finally(() => {
+    creation = undefined;
+  });
+  // A failure before the engine exists is forgotten (the next call tries again); one after it
+  // reaches the callers waiting now, and later calls get that engine.
+  creation.catch((err: unknown) => console.error('[dispatch] Failed to create the audio engine:', err));
   return creation;
+}
+
+/** The P25 voice path on the engine; the vocoder module's address first, when one is given. */
+export async function patchEngineForP25(target: AudioEngine, vocoderUrl?: string): Promise<void> {
+  const audio = await loadEngineModule();
+  if (vocoderUrl !== undefined) audio.setImbeWasmUrl(vocoderUrl);
+  audio.patchAudioManagerForP25(target as AudioManager);
 }

@@ -1,14 +1,10 @@
-// The audio-engine port over the engine module's handle. Creating the engine on first need
-// (the tone fetch, the model, the microphone check, pending effects) comes with push-to-talk.
-import { applyVolumes, existingAudioEngine } from './audioEngine';
-import type { AudioEngine, AudioEnginePort } from './ports';
+// The audio-engine port of the page over the engine module's handle.
+import { applyVolumes, ensureAudioEngine, existingAudioEngine, patchEngineForP25 } from './audioEngine';
+import type { AudioEnginePort } from './ports';
 
 export const audioEnginePort: AudioEnginePort = {
-  existing: (): AudioEngine | undefined => existingAudioEngine(),
-  ensure: async (): Promise<AudioEngine> => {
-    const engine = existingAudioEngine();
-    if (engine) return engine;
-    throw new Error('the audio engine is not built yet');
-  },
+  existing: existingAudioEngine,
+  ensure: ensureAudioEngine,
   applyVolumes,
+  enableP25: patchEngineForP25,
 };

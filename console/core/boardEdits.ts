@@ -65,3 +65,20 @@ export function applyChannelPlans(plans: ChannelPlan[], userCount: number): void
     }),
   );
 }
+
+/** The first user entry with this id (zones, channels, users in order) takes the talking flag. */
+export function setFirstUserTransmitting(id: string, transmitting: boolean): void {
+  setDispatchState(
+    produce((s) => {
+      for (const zone of s.zones) {
+        for (const channel of zone.channels) {
+          const user = channel.users.find((u) => u.id === id);
+          if (user) {
+            user.transmitting = transmitting;
+            return;
+          }
+        }
+      }
+    }),
+  );
+}

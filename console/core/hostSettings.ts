@@ -9,6 +9,12 @@ export function hostBridge(): HostBridge['core'] | undefined {
   return bridge && typeof bridge.core?.invoke === 'function' ? bridge.core : undefined;
 }
 
+/** The host's event subscription, or none when the bridge offers no events. */
+export function hostEvents(): HostBridge['event'] | undefined {
+  const bridge = ports.host.bridge();
+  return bridge && typeof bridge.event?.listen === 'function' ? bridge.event : undefined;
+}
+
 /** The console numbers the middle button 2 and the right one 3; the host the other way round. */
 export function swapMiddleAndRight(button: number): number {
   if (button === 2) return 3;

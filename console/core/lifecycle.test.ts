@@ -429,6 +429,31 @@ describe('changing the endpoint', () => {
     expect(fake.link().url).toBe('http://10.0.0.9:30120');
   });
 
+  test('the new server joins its own first channel, not the channel joined at the old one', async () => {
+    writeSessionCookies('2L-319', 's1', 't1', 'http://10.0.0.9:30120');
+    const old = await connected();
+    joinChannel('155.1');
+    const changed = applyEndpoint('http://10.0.0.9:30120');
+    await vi.advanceTimersByTimeAsync(0);
+    await changed;
+    expect(old.closed).toBe(true);
+    const link = fake.link();
+    expect(link).not.toBe(old);
+    link.accept();
+    await vi.advanceTimersByTimeAsync(0);
+    const speakerChannels = link.delivered.filter(([name]) => name === 'setSpeakerChannel');
+    expect(speakerChannels).toEqual([['setSpeakerChannel', '154.755']]);
+    expect(dispatchState.currentChannel).toBe('154.755');
+  });
+
+  test('a session issued by the old server is not sent to the new one: the sign-in dialog opens', async () => {
+    vi.useRealTimers();
+    writeSessionCookies('2L-319', 's1', 't1', 'http://10.0.0.1:30120');
+    await applyEndpoint('http://10.0.0.9:30120');
+    expect(routes()).toEqual(['GET /api/health']);
+    expect([dispatchState.authenticated, dispatchState.authModalOpen]).toEqual([false, true]);
+  });
+
   test('a session the new server does not know opens the sign-in dialog', async () => {
     vi.useRealTimers();
     server.routes['GET /api/status'] = { status: 401 };

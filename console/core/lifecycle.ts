@@ -29,7 +29,7 @@ import {
   onUpdateHeliList,
   onUpdateSirenList,
   onVoice,
-} from './actions/ptt';
+} from './actions/reception';
 import { acceptReturnedSession, clearSessionFields, fetchServerInfo, requestSignIn, restoreSavedSession } from './actions/session';
 
 export const heartbeatIntervalMs = 5000;
@@ -86,6 +86,8 @@ export async function applyEndpoint(url: string): Promise<void> {
   setDispatchState({ desktopEndpoint: url.trim().replace(/\/$/, ''), endpointModalOpen: false });
   await pushDesktopSettings();
   disconnectSocket();
+  // The old server's channel may not exist on the new one; its first channel is joined instead.
+  core.rememberedSpeakerChannel = '';
   resetBoard();
   await fetchServerInfo();
   if (!(await restoreSession())) setDispatchState({ authenticated: false, authModalOpen: true });

@@ -30,37 +30,55 @@ export interface HostPort {
   bridge(): HostBridge | undefined;
 }
 
-/**
- * The engine members the core calls. The engine gains them as the audio work lands, so each is
- * optional here and the core calls what the engine has.
- */
+/** An encoded voice chunk as the engine hands it to the core. */
+export interface EngineVoicePayload {
+  data: string;
+  encoding: string;
+}
+
+/** The engine members the core calls (the radio audio engine's `AudioManager`). */
 export interface AudioEngine {
-  setVolume?(level: number): void;
-  setToneVolume?(level: number): void;
-  setRadioFxConfig?(fx: Record<string, unknown>): void;
-  mergeTones?(model: string, tones: Record<string, unknown>): void;
-  resumeAudioContext?(): void;
+  setVolume(level: number): void;
+  setToneVolume(level: number): void;
+  setRadioFxConfig(fx: Record<string, unknown>): void;
+  mergeTones(model: string, tones: Record<string, unknown>): void;
+  resumeAudioContext(): void | Promise<void>;
+  playTone(name: string): void | Promise<void>;
+  // Capture and the transmit side.
+  readonly micStreamReady: boolean;
+  ensureMicStream(): Promise<boolean>;
+  startRecording(onChunk: (chunk: Blob) => void): unknown;
+  stopRecording(): void;
+  processRecordingChunk(chunk: Blob): Promise<EngineVoicePayload | null | undefined>;
+  flushP25(): Promise<EngineVoicePayload | null | undefined>;
+  // Received voice: "voice_" and the talker's id, the base64 data, its encoding.
+  playAudio(key: string, data: string, encoding?: unknown): void;
   // Background sounds around received transmissions.
-  startSirenForPlayer?(player: string, file?: string): void;
-  changeSirenForPlayer?(player: string, file?: string): void;
-  stopSirenForPlayer?(player: string): void;
-  stopAllSirens?(): void;
-  startHeliForPlayer?(player: string): void;
-  stopHeliForPlayer?(player: string): void;
-  stopAllHelis?(): void;
-  playGunshot?(volume: number): void;
-  startTransmissionAudio?(): void;
-  stopTransmissionAudio?(): void;
-  stopAllBackgroundSounds?(): void;
+  startSirenForPlayer(player: string, file?: string): void;
+  changeSirenForPlayer(player: string, file?: string): void;
+  stopSirenForPlayer(player: string): void;
+  stopAllSirens(): void;
+  startHeliForPlayer(player: string): void;
+  stopHeliForPlayer(player: string): void;
+  stopAllHelis(): void;
+  playGunshot(volume: number): void;
+  startTransmissionAudio(): void;
+  stopTransmissionAudio(): void;
+  stopAllBackgroundSounds(): void;
 }
 
 export interface AudioEnginePort {
   /** The engine if it has been created; never creates it. */
   existing(): AudioEngine | undefined;
-  /** The engine, created on first need. */
+  /** The engine, created on first need; every caller during a creation shares it. */
   ensure(): Promise<AudioEngine>;
   /** Pushes the dispatcher's volumes to the engine if it exists. */
   applyVolumes(): void;
+  /**
+   * Puts the engine on the P25 voice path; with a URL, the vocoder module is fetched from there
+   * (a module already loaded keeps its own).
+   */
+  enableP25(engine: AudioEngine, vocoderUrl?: string): Promise<void>;
 }
 
 export type TimerHandle = ReturnType<typeof setTimeout>;
@@ -140,6 +158,7 @@ function uninstalledPorts(): Ports {
       existing: () => undefined,
       ensure: () => Promise.reject(new Error('no audio engine installed')),
       applyVolumes: () => {},
+      enableP25: () => Promise.reject(new Error('no audio engine installed')),
     },
     timers: pageTimers,
     link: {

@@ -63,7 +63,8 @@ export interface TransmissionRecord {
   zoneName: string;
   frequency: string;
   startTime: number;
-  endTime?: number;
+  /** None while the transmission goes on. */
+  endTime: number | null;
   crossChannel: boolean;
 }
 

@@ -103,6 +103,10 @@ export interface CoreValues {
   /** Player id -> siren name, or true for the default siren. */
   sirenList: Map<string, string | true>;
   heliList: Set<string>;
+  /** The own transmission now keyed (main or channel push-to-talk); steps that waited check it. */
+  keyedTransmission: object | undefined;
+  /** The 350 ms release tail of the last push-to-talk, until it has run. */
+  pttTail: { timer: TimerHandle; run: () => void } | undefined;
 }
 
 function initialCoreValues(): CoreValues {
@@ -129,6 +133,8 @@ function initialCoreValues(): CoreValues {
     rescanOnSwitch: false,
     sirenList: new Map(),
     heliList: new Set(),
+    keyedTransmission: undefined,
+    pttTail: undefined,
   };
 }
 
@@ -140,6 +146,7 @@ export function resetDispatchCore(): void {
     if (timer !== undefined) ports.timers.clearInterval(timer);
   }
   if (core.reconnectTimer !== undefined) ports.timers.clearTimeout(core.reconnectTimer);
+  if (core.pttTail) ports.timers.clearTimeout(core.pttTail.timer);
   if (core.realtimeSocket) {
     core.realtimeSocket.removeAllHandlers();
     core.realtimeSocket.close();

@@ -5,6 +5,7 @@ import { dispatchState } from '../core/state';
 import { AuthModal } from './AuthModal';
 import { ZonesView } from './board/ZonesView';
 import { ConnectionStatus } from './ConnectionStatus';
+import { EndpointModal } from './endpoint/EndpointModal';
 import { DispatchHeader } from './header/DispatchHeader';
 import { useTheme } from './theme/ThemeProvider';
 
@@ -26,6 +27,9 @@ export function DispatchApp() {
 
   return (
     <div class="dispatch-app" data-authenticated={dispatchState.authenticated ? 'true' : 'false'}>
+      <Show when={dispatchState.endpointModalOpen}>
+        <EndpointModal />
+      </Show>
       <Show when={dispatchState.authModalOpen && !dispatchState.endpointModalOpen}>
         <AuthModal oauthError={signInError()} />
       </Show>

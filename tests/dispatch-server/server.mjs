@@ -6,6 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { attachRealtime } from './realtime.mjs';
+import { imbeControl, serveVocoderModule, vocoderModuleFile } from './imbeVoice.mjs';
 import { serveSoundAssets } from './soundAssets.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -102,6 +103,18 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
   const emitChannelState = (key) => realtime.emitChannelState(key);
   const emit = (event, payload) => realtime.io.emit(event, payload);
 
+  /** The tone of an alert's configuration entry for an action. */
+  const alertTone = (entry, action) => {
+    const fromTones = entry?.tones?.[action];
+    if (typeof fromTones === 'string' && fromTones !== '') return fromTones;
+    if (typeof entry?.tone === 'string' && entry.tone !== '') return entry.tone;
+    return action === 'deactivate' ? 'ALERT_B' : undefined;
+  };
+  const announce = (type, message, frequency, tone) => {
+    emit('dispatchNotification', { type, message, frequency });
+    if (tone) emit('serverTone', { tone });
+  };
+
   const send = (res, status, body) => {
     res.writeHead(status, { 'Content-Type': 'application/json' });
     res.end(body === undefined ? '' : JSON.stringify(body));
@@ -132,16 +145,34 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       panicStatus: state.panicStatus, channels: state.channels,
     }],
     'GET /radio/dispatch/tones': () => [200, state.tones],
+    // Alerts and broadcasts are announced to every console, the sender's included: a notification
+    // and the alert's tone as a server tone (which the sender skips as the echo of its own).
     'POST /radio/dispatch/alert/trigger': (req, body) => {
-      state.activeAlerts[frequencyKey(body.frequency)] = { name: body.alertType };
+      const key = frequencyKey(body.frequency);
+      state.activeAlerts[key] = { name: body.alertType };
+      announce('alert_activated', `${body.alertType} activated on ${key} MHz`, key, alertTone(body.alertConfig, 'activate'));
       return [200, { success: true }];
     },
     'POST /radio/dispatch/alert/clear': (req, body) => {
-      delete state.activeAlerts[frequencyKey(body.frequency)];
+      const key = frequencyKey(body.frequency);
+      const name = body.alertType ?? state.activeAlerts[key]?.name ?? 'Alert';
+      delete state.activeAlerts[key];
+      // A clear that names no alert (a broadcast's) has no tone to announce.
+      const tone = body.alertConfig ? alertTone(body.alertConfig, 'deactivate') : undefined;
+      announce('alert_cleared', `${name} cleared on ${key} MHz`, key, tone);
       return [200, { success: true }];
     },
-    'POST /radio/dispatch/alert/oneshot': () => [200, { success: true }],
-    'POST /radio/dispatch/broadcast': () => [200, { success: true }],
+    'POST /radio/dispatch/alert/oneshot': (req, body) => {
+      const key = frequencyKey(body.frequency);
+      announce('oneshot_alert', `${body.alertConfig?.name ?? 'Alert'} on ${key} MHz`, key, alertTone(body.alertConfig, 'activate'));
+      return [200, { success: true }];
+    },
+    'POST /radio/dispatch/broadcast': (req, body) => {
+      const key = frequencyKey(body.frequency);
+      if (body.isPersistent === true) state.activeAlerts[key] = { name: body.type };
+      announce('broadcast_alert', String(body.message ?? ''), key, typeof body.tone === 'string' ? body.tone : undefined);
+      return [200, { success: true }];
+    },
     'POST /dispatch/user/alert': (req, body) => (Number.isInteger(body.userId) ? [200, { success: true }] : [400, { error: 'userId must be an integer' }]),
     'POST /dispatch/user/set-player-callsign': (req, body) => {
       if (typeof body.userId !== 'string') return [400, { error: 'userId must be a string' }];
@@ -240,6 +271,8 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     },
   };
 
+  Object.assign(control, imbeControl({ emit, frequencyKey, wasmFile: vocoderModuleFile(staticDir) }));
+
   async function serveStatic(res, urlPath) {
     if (!staticDir) return send(res, 404, { error: 'not found' });
     const clean = path.normalize(decodeURIComponent(urlPath)).replace(/^([/\\])+/, '');
@@ -266,6 +299,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     try {
       const text = await readBody(req);
       if (await serveSoundAssets(req, res, url, text)) return;
+      if (await serveVocoderModule(req, res, url, staticDir)) return;
       if (route.startsWith('GET /__oauth/discord')) return discordReturn(res, url);
       const controlHandler = control[route];
       let body = {};
@@ -277,7 +311,7 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
         }
       }
       if (controlHandler) {
-        const [status, answer] = controlHandler(req, body, base);
+        const [status, answer] = await controlHandler(req, body, base);
         return send(res, status, answer);
       }
       const handler = routes[route];

@@ -5,6 +5,7 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { wavFile } from './wav.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const radiosDir = path.join(here, 'radios');
@@ -20,27 +21,12 @@ export const synthesisedWavs = {
 export function sineWav({ freq, ms, rate = 48000, amplitude = 0.5 }) {
   const frames = Math.round((rate * ms) / 1000);
   const fade = Math.round(rate * 0.005);
-  const data = Buffer.alloc(frames * 2);
+  const samples = new Float32Array(frames);
   for (let i = 0; i < frames; i++) {
     const edge = Math.min(1, i / fade, (frames - 1 - i) / fade);
-    const v = amplitude * Math.max(0, edge) * Math.sin((2 * Math.PI * freq * i) / rate);
-    data.writeInt16LE(Math.round(v * 32767), i * 2);
+    samples[i] = amplitude * Math.max(0, edge) * Math.sin((2 * Math.PI * freq * i) / rate);
   }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'ascii');
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8, 'ascii');
-  header.write('fmt ', 12, 'ascii');
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(1, 22); // mono
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'ascii');
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
+  return wavFile(samples, rate);
 }
 
 /** Per running server: asset path -> { status, text, contentType }. */

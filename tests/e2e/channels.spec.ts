@@ -173,11 +173,20 @@ test('players joining, moving and leaving change users and listener counts, whic
     return { tac: channelOf(state, '155.1'), city: channelOf(state, '453.5'), users: state.userCount };
   };
   await dispatch.control('player-join', { serverId: 60, frequency: '155.1', name: 'Unit 60', nacId: '141' });
-  await expect.poll(async () => (await board()).tac.users.map((u) => [u.name, u.nacId])).toEqual([['Unit 60', '141']]);
-  expect((await board()).tac.listeners).toBe(1);
+  // speakerJoined and listenerJoined are separate events, so wait for both to land
+  await expect
+    .poll(async () => {
+      const { tac } = await board();
+      return [tac.users.map((u) => [u.name, u.nacId]), tac.listeners];
+    })
+    .toEqual([[['Unit 60', '141']], 1]);
   await dispatch.control('player-move', { serverId: 60, from: '155.1', to: 453.5 });
-  await expect.poll(async () => (await board()).city.users.map((u) => u.name)).toEqual(['Unit 60']);
-  expect([(await board()).tac.users, (await board()).tac.listeners, (await board()).city.listeners]).toEqual([[], 0, 1]);
+  await expect
+    .poll(async () => {
+      const { tac, city } = await board();
+      return [city.users.map((u) => u.name), tac.users, tac.listeners, city.listeners];
+    })
+    .toEqual([['Unit 60'], [], 0, 1]);
   const before = (await board()).users;
   await dispatch.control('player-leave', { serverId: 60, frequency: 453.5 });
   for (let i = 0; i < 3; i++) await dispatch.control('emit', { event: 'listenerLeft', payload: { frequency: 453.5 } });

@@ -26,15 +26,6 @@ async function requestsTo(dispatch: StandIn, route: string) {
   return (await dispatch.requests()).filter((r) => r.route === route).map((r) => r.body);
 }
 
-/** Lines the console logged that start with one of the prefixes. */
-function consoleLines(page: Page, prefixes: string[]) {
-  const lines: string[] = [];
-  page.on('console', (m) => {
-    if (prefixes.some((p) => m.text().startsWith(p))) lines.push(m.text());
-  });
-  return lines;
-}
-
 const channelEvents = ['setSpeakerChannel', 'addListeningChannel', 'removeListeningChannel'];
 
 test.describe('channel card', () => {
@@ -99,24 +90,26 @@ test.describe('channel card', () => {
     await expect(trunk.locator('[data-user-id="31"]')).toContainText('Medic 4');
   });
 
-  // The channel push-to-talk's body is built elsewhere: today the core only names the calls and
-  // never marks the channel as transmitting. With it merged, the server sees setTalking
-  // {state: true, frequency: "155.1"} on each press and {state: false, frequency: "155.1"} 350 ms
-  // after each release, and sliding off the held button stops too (the card stops a transmission
-  // that the store shows on its channel; the unit tests show that part).
-  test('hold-to-talk calls the core with the card’s frequency by mouse and by a held Space', async ({ page, dispatch }) => {
-    const calls = consoleLines(page, ['[dispatch] startChannelPtt', '[dispatch] stopChannelPtt']);
+  // Each hold is a transmission of its own on the card's channel; the end goes 350 ms after the release.
+  test('hold-to-talk on a card talks on its channel by mouse and by a held Space', async ({ page, dispatch }) => {
     await onTheBoard(page, dispatch);
+    await dispatch.control('clear-log');
     const hold = card(page, '155.1').getByRole('button', { name: 'Hold to transmit on this channel' });
+    const talking = () => sent(dispatch, ['setTalking']);
+    const on = ['setTalking', { state: true, frequency: '155.1' }];
+    const off = ['setTalking', { state: false, frequency: '155.1' }];
     await hold.hover();
     await page.mouse.down();
+    await expect.poll(talking).toEqual([on]);
     await page.mouse.up();
+    await expect.poll(talking).toEqual([on, off]);
     await hold.focus();
     await page.keyboard.down(' ');
+    await expect.poll(talking).toEqual([on, off, on]);
     await page.keyboard.up(' ');
-    await expect
-      .poll(() => calls.map((c) => c.replace(' is not built yet', '')))
-      .toEqual(['[dispatch] startChannelPtt(155.1)', '[dispatch] stopChannelPtt', '[dispatch] startChannelPtt(155.1)', '[dispatch] stopChannelPtt']);
+    await expect.poll(talking).toEqual([on, off, on, off]);
+    // The joined channel stays the console's own throughout.
+    await expect(card(page, '154.755').getByRole('button', { name: 'Leave channel' })).toBeVisible();
   });
 });
 
@@ -139,18 +132,30 @@ test.describe('channel actions', () => {
     await expect(openPopover(page)).toHaveCount(0);
   });
 
-  test('an alert’s label follows the server’s active alert; choosing an item calls the core and closes the menu', async ({ page, dispatch }) => {
-    const calls = consoleLines(page, ['[dispatch] triggerAlert']);
+  test('an alert’s label follows the server’s active alert; choosing it clears or triggers it at the server and closes the menu', async ({ page, dispatch }) => {
     await onTheBoard(page, dispatch);
     await dispatch.control('set', { activeAlerts: { '155.1': { name: 'Signal 100' } } });
     const tac = card(page, '155.1');
+    const menu = tac.getByRole('button', { name: 'Channel actions' });
+    const alertRequests = async () =>
+      (await dispatch.requests()).filter((r) => r.route.startsWith('POST /radio/dispatch/alert/')).map((r) => [r.route, (r.body as { frequency: string; alertType: string }).frequency, (r.body as { alertType: string }).alertType]);
     await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible({ timeout: 5000 });
-    await tac.getByRole('button', { name: 'Channel actions' }).click();
+    await menu.click();
     await openPopover(page).getByRole('button', { name: 'Clear Signal 100' }).click();
     await expect(openPopover(page)).toHaveCount(0);
-    // Triggering and clearing are built with the alert work; today the core names the call.
-    await expect.poll(() => calls).toEqual(['[dispatch] triggerAlert(155.1, Signal 100) is not built yet']);
-    await tac.getByRole('button', { name: 'Channel actions' }).click();
+    await expect.poll(alertRequests).toEqual([['POST /radio/dispatch/alert/clear', '155.1', 'Signal 100']]);
+    await expect(tac.getByText('Signal 100', { exact: true })).toHaveCount(0);
+    // The same alert again, by keyboard: now it triggers.
+    await menu.focus();
+    await page.keyboard.press('Enter');
+    await openPopover(page).getByRole('button', { name: 'Trigger Signal 100' }).press('Enter');
+    await expect(openPopover(page)).toHaveCount(0);
+    await expect.poll(alertRequests).toEqual([
+      ['POST /radio/dispatch/alert/clear', '155.1', 'Signal 100'],
+      ['POST /radio/dispatch/alert/trigger', '155.1', 'Signal 100'],
+    ]);
+    await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible();
+    await menu.click();
     await openPopover(page).getByRole('button', { name: 'Broadcast Alert' }).press('Enter');
     await expect(openPopover(page)).toHaveCount(0);
   });

@@ -1,6 +1,6 @@
 // The dispatch header in the full console against the stand-in server: link health through
 // connect, stale and disconnect, the counts, the version and microphone warnings, the update
-// button of the desktop host, the patches badge, and the buttons by mouse and by keyboard.
+// button of the desktop host through an update, the patches badge, and the buttons by mouse and by keyboard.
 import type { Page } from '@playwright/test';
 import { expect, signInWithNac, test, type StandIn } from './fixtures';
 
@@ -13,15 +13,6 @@ async function signedIn(page: Page, dispatch: StandIn) {
   await signInWithNac(page);
   await expect(healthDot(page)).toHaveAccessibleName('Connection: Connected');
   await expect(page.locator('.channel-card')).toHaveCount(4);
-}
-
-/** Lines the console logged that start with one of the prefixes. */
-function consoleLines(page: Page, prefixes: string[]) {
-  const lines: string[] = [];
-  page.on('console', (m) => {
-    if (prefixes.some((p) => m.text().startsWith(p))) lines.push(m.text());
-  });
-  return lines;
 }
 
 async function expectHealth(page: Page, word: string, colour: string) {
@@ -79,32 +70,50 @@ test('in a browser: the version warning, the microphone warning and no update bu
   await expect(mic.getByRole('link', { name: 'edit Chrome flags' })).toHaveAttribute('target', '_blank');
 });
 
-test('in the desktop host: the update button, pressed by mouse and by keyboard, and no microphone warning', async ({ page, dispatch }) => {
+test('in the desktop host: the update button follows the host’s update by mouse and by keyboard, and no microphone warning', async ({ page, dispatch }) => {
+  // A host whose update check waits until the test settles it.
   await page.addInitScript((endpoint) => {
-    const w = window as unknown as { __VELLICOR__: unknown };
+    const w = window as unknown as { __VELLICOR__: unknown; updateCalls: unknown[]; settleUpdate?: (error: string | null) => void };
+    w.updateCalls = [];
     w.__VELLICOR__ = {
       core: {
-        invoke: async (command: string) =>
-          command === 'get_settings'
-            ? { endpoint, ptt_key: 'T', ptt_type: 'keyboard', ptt_mouse_button: 0, has_configured_endpoint: true }
-            : null,
+        invoke: async (command: string, args: unknown) => {
+          if (command === 'get_settings') return { endpoint, ptt_key: 'T', ptt_type: 'keyboard', ptt_mouse_button: 0, has_configured_endpoint: true };
+          if (command !== 'check_for_update') return null;
+          w.updateCalls.push(args);
+          return new Promise((resolve, reject) => {
+            w.settleUpdate = (error) => (error === null ? resolve({ updated: true }) : reject(error));
+          });
+        },
       },
       event: { listen: async () => () => {} },
     };
   }, dispatch.url);
-  // The update flow is built with the desktop-bridge work; today the core names the call. With it
-  // merged, the button reads "Updating..." while the host works and "Retry" with the failure text
-  // after a failure (the unit tests show the button for every update state).
-  const calls = consoleLines(page, ['[dispatch] startUpdate']);
+  const settle = (error: string | null) => page.evaluate((e) => (window as unknown as { settleUpdate: (e: string | null) => void }).settleUpdate(e), error);
+  const calls = () => page.evaluate(() => (window as unknown as { updateCalls: unknown[] }).updateCalls.length);
   await signedIn(page, dispatch);
   await expect(header(page).locator('[data-mic-chip]')).toHaveCount(0);
-  const update = header(page).locator('[data-version-chip]').getByRole('button', { name: 'Update' });
+  const update = header(page).locator('[data-version-chip]').getByRole('button');
+  await expect(update).toHaveText('Update');
   await expect(update).toHaveAttribute('title', 'Download and install the latest version');
+
   await update.click();
-  await update.focus();
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Space');
-  await expect.poll(() => calls).toHaveLength(3);
+  await expect(update).toHaveText('Updating...');
+  await expect(update).toBeDisabled();
+  expect(await page.evaluate(() => (window as unknown as { updateCalls: unknown[] }).updateCalls)).toEqual([{ endpoint: dispatch.url }]);
+  await settle('Signature check failed');
+  await expect(update).toHaveText('Retry');
+  await expect(update).toHaveAttribute('title', 'Signature check failed');
+
+  for (const key of ['Enter', 'Space']) {
+    await update.focus();
+    await page.keyboard.press(key);
+    await expect(update).toHaveText('Updating...');
+    await settle(key === 'Enter' ? 'Download failed' : null);
+  }
+  await expect(update).toHaveText('Restarting...');
+  await expect(update).toBeDisabled();
+  expect(await calls()).toBe(3);
 });
 
 test('the patches badge counts the server’s patches and goes with the last one', async ({ page, dispatch }) => {
@@ -118,10 +127,7 @@ test('the patches badge counts the server’s patches and goes with the last one
   await expect(patches.locator('[data-patch-count]')).toHaveCount(0, { timeout: 5000 });
 });
 
-// The main push-to-talk's body is built elsewhere: today the core names the calls. With it
-// merged, pressing sends setTalking true on the joined channel and the button pulses red.
-test('the header’s controls in Tab order with their labels; PTT held by mouse or Space calls the core', async ({ page, dispatch }) => {
-  const calls = consoleLines(page, ['[dispatch] startPtt', '[dispatch] stopPtt']);
+test('the header’s controls in Tab order with their labels; PTT held by mouse or Space talks on the joined channel', async ({ page, dispatch }) => {
   await signedIn(page, dispatch);
   await header(page).getByRole('link', { name: 'Get Desktop App' }).focus();
   const order: string[] = [];
@@ -132,13 +138,16 @@ test('the header’s controls in Tab order with their labels; PTT held by mouse 
   expect(order).toEqual(['Get Desktop App', 'edit Chrome flags', 'Frequency Patches', 'Settings', 'PTT']);
   const ptt = header(page).getByRole('button', { name: 'PTT' });
   await expect(ptt).toHaveAttribute('title', 'Push to Talk — hold to transmit on current channel (key: T)');
+  await dispatch.control('clear-log');
+  const talking = async () => (await dispatch.events()).filter((e) => e.event === 'setTalking').map((e) => e.payload);
   await ptt.hover();
   await page.mouse.down();
+  await expect.poll(talking).toEqual([true]);
   await page.mouse.up();
+  await expect.poll(talking).toEqual([true, false]);
   await ptt.focus();
   await page.keyboard.down(' ');
+  await expect.poll(talking).toEqual([true, false, true]);
   await page.keyboard.up(' ');
-  await expect
-    .poll(() => calls.map((c) => c.replace(' is not built yet', '')))
-    .toEqual(['[dispatch] startPtt', '[dispatch] stopPtt', '[dispatch] startPtt', '[dispatch] stopPtt']);
+  await expect.poll(talking).toEqual([true, false, true, false]);
 });

@@ -27,7 +27,7 @@ interface HarnessBundle {
   script: string;
 }
 
-export const test = base.extend<{ dispatch: StandIn; openHarness: () => Promise<void> }, { harnessBundle: HarnessBundle }>({
+export const test = base.extend<{ dispatch: StandIn; openHarness: (target?: Page) => Promise<void> }, { harnessBundle: HarnessBundle }>({
   harnessBundle: [async ({}, use) => use(await buildHarness()), { scope: 'worker' }],
   dispatch: async ({}, use) => {
     if (!existsSync(path.join(distDir, 'index.html'))) throw new Error(`no built console in ${distDir}; build first`);
@@ -51,9 +51,10 @@ export const test = base.extend<{ dispatch: StandIn; openHarness: () => Promise<
     });
     await server.close();
   },
-  // The console core alone in a page at the stand-in's origin (see harness/entry.ts).
-  openHarness: async ({ page, dispatch, harnessBundle }, use) => {
-    await use(async () => {
+  // The console core alone in a page at the stand-in's origin (see harness/entry.ts); the test's
+  // page unless another is given (a second console, for example).
+  openHarness: async ({ page: testPage, dispatch, harnessBundle }, use) => {
+    await use(async (page = testPage) => {
       await page.route(`${dispatch.url}/__harness/**`, (route) => {
         const isScript = new URL(route.request().url()).pathname.endsWith('.js');
         return route.fulfill(

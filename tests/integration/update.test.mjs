@@ -1,7 +1,8 @@
 // The update check of the real program against a dispatch server on
 // 127.0.0.1: a package signed with the test key pair is verified, written to
 // a private folder and started, and the program ends; a package or signature
-// that does not verify is refused before anything is written or started.
+// that does not verify is refused before anything is written or started; the
+// console's update flow follows the download on the program's own bridge.
 // vellicor-panel-testkey is the program built to trust that test key.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,6 +10,8 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
 import {
   CdpPage, buildDir, closeWindow, programPath, removeDir, startHost, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
@@ -303,4 +306,56 @@ test('a verified update is started once, from a private folder, in passive mode,
     removeDir(app.dataHome);
     removeDir(tmp);
   }
+});
+
+describe("the console's update flow on the program's bridge", () => {
+  const tmp = tempDir('vp-update-tmp-');
+  let app;
+  before(async () => {
+    app = await launch(testkeyProgram, tmp);
+    const probe = await build({
+      entryPoints: [path.join(path.dirname(fileURLToPath(import.meta.url)), 'probes', 'updateFlow.ts')],
+      bundle: true, format: 'iife', platform: 'browser', target: 'es2021', write: false, logLevel: 'error',
+    });
+    await app.page.evaluate(`${probe.outputFiles[0].text}; true`);
+  });
+  after(async () => {
+    if (app) await closeAndWait(app);
+    removeDir(tmp);
+  });
+
+  const runFlow = () => app.page.evaluate(`window.__updateFlow.run(${JSON.stringify(endpoint())})`);
+
+  test('progress to 100 and the refusal shown; a retry starts again with one subscription', async () => {
+    const pkg = makeInstaller('console-flow');
+    const tampered = { packageBytes: Buffer.concat([pkg.bytes, Buffer.alloc(256 * 1024, 0x23)]), signature: pkg.signature };
+    publish({ version: '5.9.0', ...tampered });
+    const failed = await runFlow();
+    assert.deepEqual(failed.statuses, ['checking', 'downloading', 'error']);
+    assert.equal(failed.error, 'the update signature does not match the downloaded package');
+    assert.equal(failed.progress.at(-1), 100);
+    assert.deepEqual(failed.progress, [...failed.progress].sort((a, b) => a - b), 'progress only grows');
+    assert.deepEqual(failed.subscriptionsSeenByEvents, [1]);
+    assert.equal(failed.liveAfter, 0);
+
+    const retried = await runFlow();
+    assert.deepEqual(retried.statuses, ['checking', 'downloading', 'error']);
+    assert.equal(retried.progress[0], 0, 'a retry starts from 0');
+    assert.equal(retried.progress.at(-1), 100);
+    assert.deepEqual(retried.subscriptionsSeenByEvents, [1], 'the failed run left no subscription behind');
+    assert.equal(retried.liveAfter, 0);
+
+    publish({ version: '5.8.0', packageBytes: pkg.bytes, signature: pkg.signature });
+    const current = await runFlow();
+    assert.deepEqual(current.statuses, ['checking', 'downloading', 'idle']);
+    assert.equal(current.error, '');
+    assert.equal(current.liveAfter, 0);
+    assert.deepEqual(pkg.runs(), []);
+  });
+
+  test('an endpoint without a scheme is refused by the host, and its text shown', async () => {
+    const flow = await app.page.evaluate("window.__updateFlow.run('10.0.0.9:30120')");
+    assert.deepEqual([flow.statuses, flow.error, flow.progress, flow.liveAfter],
+      [['checking', 'downloading', 'error'], 'relative URL without a base', [], 0]);
+  });
 });

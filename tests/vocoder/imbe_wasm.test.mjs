@@ -46,12 +46,10 @@ describe('imbe_vocoder.wasm', { skip }, () => {
       'env.abort', 'env.emscripten_resize_heap',
       'wasi_snapshot_preview1.fd_close', 'wasi_snapshot_preview1.fd_seek', 'wasi_snapshot_preview1.fd_write',
     ]);
-    const functions = WebAssembly.Module.exports(mod).filter((e) => e.kind === 'function').map((e) => e.name);
-    for (const name of EXPORTS) assert.ok(functions.includes(name), name);
-    const runtime = ['__wasm_call_ctors', 'stackSave', 'stackRestore', 'stackAlloc', '__errno_location'];
-    assert.deepEqual(functions.filter((f) => !EXPORTS.includes(f) && !runtime.includes(f)), []);
-    const memory = WebAssembly.Module.exports(mod).find((e) => e.kind === 'memory');
-    assert.ok(memory);
+    // Besides the interface: the memory, the initialiser and the stack operations of the loader.
+    const runtime = ['memory:memory', '__wasm_call_ctors:function', 'stackSave:function', 'stackRestore:function', 'stackAlloc:function'];
+    const exports = WebAssembly.Module.exports(mod).map((e) => `${e.name}:${e.kind}`).sort();
+    assert.deepEqual(exports, [...EXPORTS.map((name) => `${name}:function`), ...runtime].sort());
   });
 
   test('memory starts at 2 MiB and grows to at most 32 MiB', async () => {

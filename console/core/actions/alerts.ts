@@ -1,53 +1,51 @@
 // Alerts, tones, broadcasts and patches: the dispatcher's actions and the server's notifications,
-// tones and patch announcements. The tone list and the patch requests are here; the alert,
-// broadcast and notification logic comes with the alert work and is named here already.
+// tones and patch announcements. The console changes its patch list only when the server
+// announces a change; a toggle alert changes only when the server accepted it.
+import { produce } from 'solid-js/store';
+import { isMonitored, resolveAlertTone } from '../channelHelpers';
+import { playEngineTone } from '../engineCalls';
+import { frequencyKey } from '../frequency';
+import { notify, type NotifyType } from '../notify';
+import { sendEvent } from '../outgoing';
 import { ports } from '../ports';
-import type { AlertDefinition, Patch, ToneEntry } from '../records';
-import { setDispatchState } from '../state';
+import type { AlertDefinition, Patch } from '../records';
+import { core, dispatchState, removeScannedChannels, setDispatchState } from '../state';
 import { isObject } from '../wire/answers';
-import { apiFetch, postJson } from '../wire/http';
+import { postForStatus, postJson } from '../wire/http';
 import type { NotificationPayload } from '../wire/payloads';
 
-export const builtInTones = ['PTT', 'PTT_END', 'TX_START', 'TX_END', 'TX_INTERFERENCE', 'BONK'];
+export { builtInTones, fetchTones } from '../toneList';
 
-function pending(operation: string): void {
-  console.info(`[dispatch] ${operation} is not built yet`);
+/**
+ * A tone the console plays for its own alert or broadcast, only on a monitored channel; the time
+ * is kept so the server's echo of it is not played a second time.
+ */
+function playLocalTone(tone: string | undefined, key: string): void {
+  if (!tone || !isMonitored(key)) return;
+  const name = tone.toUpperCase();
+  core.localToneStamps.set(name, ports.timers.now());
+  playEngineTone(name);
 }
 
 export async function triggerAlert(frequency: string, alert: AlertDefinition): Promise<void> {
-  pending(`triggerAlert(${frequency}, ${alert.name})`);
-}
-
-export async function fetchTones(): Promise<void> {
-  let table: Record<string, unknown>;
-  try {
-    const res = await apiFetch('/radio/dispatch/tones');
-    if (!res.ok) return;
-    const body: unknown = await res.json();
-    if (!isObject(body)) {
-      console.warn('[dispatch] Ignoring the tone list: not an object');
-      return;
-    }
-    table = {};
-    for (const [name, tone] of Object.entries(body)) table[name.toUpperCase()] = tone;
-  } catch (err) {
-    console.warn('[dispatch] Failed to fetch tones:', err);
+  const key = frequencyKey(frequency);
+  if (alert.type !== 'toggle') {
+    playLocalTone(resolveAlertTone(alert.raw, 'activate'), key);
+    await postForStatus('/radio/dispatch/alert/oneshot', { frequency: key, alertConfig: alert.raw }, 'One-shot alert');
     return;
   }
-  void mergeServerTones(table);
-  const tones: ToneEntry[] = Object.keys(table)
-    .filter((id) => !builtInTones.includes(id))
-    .map((id) => ({ id, name: id.replace(/_/g, ' ') }));
-  setDispatchState('tones', tones);
-}
-
-async function mergeServerTones(table: Record<string, unknown>): Promise<void> {
-  try {
-    const engine = ports.audio.existing() ?? (await ports.audio.ensure());
-    engine.mergeTones?.('default', table);
-  } catch (err) {
-    console.info('[dispatch] Server tones wait for the audio engine:', err instanceof Error ? err.message : err);
-  }
+  const active = dispatchState.activeAlerts[key] === alert.name;
+  playLocalTone(resolveAlertTone(alert.raw, active ? 'deactivate' : 'activate'), key);
+  const path = active ? '/radio/dispatch/alert/clear' : '/radio/dispatch/alert/trigger';
+  const body = { frequency: key, alertType: alert.name, alertConfig: alert.raw };
+  if (!(await postForStatus(path, body, active ? 'Alert clear' : 'Alert trigger'))) return;
+  setDispatchState(
+    'activeAlerts',
+    produce((alerts) => {
+      if (active) delete alerts[key];
+      else alerts[key] = alert.name;
+    }),
+  );
 }
 
 export interface Broadcast {
@@ -57,9 +55,33 @@ export interface Broadcast {
   frequency: string;
 }
 
+function nonEmptyText(value: unknown): string | undefined {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+/** Sends a broadcast; true when the server accepted it. */
 export async function sendBroadcast(broadcast: Broadcast): Promise<boolean> {
-  pending(`sendBroadcast(${broadcast.frequency})`);
-  return false;
+  const key = frequencyKey(broadcast.frequency);
+  const alert = dispatchState.alerts.find((a) => a.name === broadcast.type);
+  const persistent = alert?.type === 'toggle';
+  const color = alert?.color ?? null;
+  const defaultTone = nonEmptyText(alert?.raw.tones?.activate) ?? nonEmptyText(alert?.raw.tone);
+  const tone = broadcast.tone && broadcast.tone !== 'none' ? broadcast.tone : defaultTone;
+  if (persistent) {
+    const active = dispatchState.activeAlerts[key];
+    if (active !== undefined && active !== broadcast.type) {
+      await postForStatus('/radio/dispatch/alert/clear', { frequency: key }, 'Alert clear before a broadcast');
+    }
+    // Marked before sending, and kept whatever the broadcast's outcome.
+    setDispatchState('activeAlerts', key, broadcast.type);
+  }
+  const body = { frequency: key, type: broadcast.type, message: broadcast.message, tone: tone ?? null, isPersistent: persistent, color };
+  const ok = await postForStatus('/radio/dispatch/broadcast', body, 'Broadcast');
+  if (ok) {
+    notify(`Broadcast sent to ${key} MHz`, 'success');
+    playLocalTone(tone, key);
+  }
+  return ok;
 }
 
 export function openBroadcast(frequency: string): void {
@@ -78,25 +100,49 @@ export function closePatchPanel(): void {
   setDispatchState('patchPanelOpen', false);
 }
 
+const notificationTypes: Record<string, NotifyType> = {
+  alert_activated: 'warning',
+  alert_cleared: 'success',
+  oneshot_alert: 'info',
+  broadcast_alert: 'info',
+  tone_triggered: 'success',
+};
+
 export function onDispatchNotification(notification: NotificationPayload): void {
-  pending(`dispatchNotification ${notification.type}`);
+  const { type, message, frequency, tone } = notification;
+  if (frequency !== undefined && !isMonitored(frequency)) return;
+  const text = message ?? `${type} on ${frequency === undefined ? 'unknown' : String(frequency)}`;
+  notify(text, notificationTypes[type] ?? 'info');
+  if (tone && frequency !== undefined) playEngineTone(tone);
 }
 
-export function onServerTone(tone: { tone: string }): void {
-  pending(`serverTone ${tone.tone}`);
+export function onServerTone({ tone }: { tone: string }): void {
+  const playedAt = core.localToneStamps.get(tone.toUpperCase());
+  if (playedAt !== undefined && ports.timers.now() - playedAt < core.toneEchoWindowMs) return;
+  playEngineTone(tone);
 }
 
-/** Takes the patch in; leaving scanned members of a patch with the joined channel comes with the patch work. */
 export function onPatchCreated(patch: Patch): void {
-  pending(`patchCreated ${patch.id}`);
+  if (!dispatchState.activePatches.some((p) => p.id === patch.id)) {
+    setDispatchState('activePatches', (list) => [...list, patch]);
+  }
+  const current = dispatchState.currentChannel;
+  const members = patch.frequencies.map((f) => frequencyKey(String(f)));
+  if (!current || !members.includes(current)) return;
+  // The other members become main-channel traffic: they leave the scan list when any was scanned.
+  const others = members.filter((k) => k !== current);
+  if (!others.some((k) => dispatchState.scannedChannels.includes(k))) return;
+  removeScannedChannels(others);
+  for (const key of others) sendEvent('removeListeningChannel', key);
 }
 
-export function onPatchRemoved(removed: { id: string | number }): void {
-  pending(`patchRemoved ${removed.id}`);
+export function onPatchRemoved({ id }: { id: string | number }): void {
+  setDispatchState('activePatches', (list) => list.filter((p) => p.id !== id));
 }
 
 export type PatchResult = { success: true } | { success: false; error: string };
 
+/** A refused request reports the answer's error, else its status; a failed one its message. */
 async function patchRequest(path: string, body: unknown): Promise<PatchResult> {
   try {
     const res = await postJson(path, body);

@@ -73,7 +73,7 @@ export async function fetchConfig(): Promise<void> {
       }),
     );
     applyZoneCollapseState();
-    applyRadioFx(answer.radioFx ?? {});
+    applyRadioFx(answer.radioFx ?? {}, 'config');
   } catch (err) {
     console.error('[dispatch] Failed to fetch config:', err);
   }

@@ -1,8 +1,9 @@
 // The desktop host's side of the console: its settings at start-up, the endpoint dialog flags
-// and the update flow (which comes with the desktop-bridge work).
+// and the update flow.
 import { produce } from 'solid-js/store';
-import { hostBridge, swapMiddleAndRight } from '../hostSettings';
+import { hostBridge, hostEvents, swapMiddleAndRight } from '../hostSettings';
 import { dispatchState, setDispatchState } from '../state';
+import { serverBaseUrl } from '../wire/http';
 
 interface HostSettings {
   endpoint?: unknown;
@@ -35,8 +36,60 @@ export async function loadDesktopSettings(): Promise<void> {
   }
 }
 
+export const noEndpointText = 'No server endpoint configured';
+
+/** The host rejects with its error text; anything else is shown as it reads. */
+function errorText(err: unknown): string {
+  if (typeof err === 'string') return err;
+  if (err instanceof Error) return err.message;
+  return String(err);
+}
+
+function readProgress(payload: unknown): { chunk: number; contentLength: number } | undefined {
+  const p = payload as { chunk?: unknown; content_length?: unknown } | null;
+  if (!p || typeof p !== 'object' || typeof p.chunk !== 'number' || typeof p.content_length !== 'number') return undefined;
+  if (!Number.isFinite(p.chunk) || !Number.isFinite(p.content_length)) return undefined;
+  return { chunk: p.chunk, contentLength: p.content_length };
+}
+
+/** Asks the host to check for, download and install an update, following its progress events. */
 export async function startUpdate(): Promise<void> {
-  console.info('[dispatch] startUpdate is not built yet');
+  const host = hostBridge();
+  if (!dispatchState.isDesktopApp || !host) return;
+  const endpoint = dispatchState.desktopEndpoint || serverBaseUrl();
+  if (endpoint === '') {
+    setDispatchState({ updateError: noEndpointText, updateStatus: 'error' });
+    return;
+  }
+  setDispatchState({ updateStatus: 'checking', updateError: '', updateProgress: 0 });
+  let unlisten: (() => void) | undefined;
+  try {
+    const events = hostEvents();
+    if (events) {
+      setDispatchState('updateStatus', 'downloading');
+      let received = 0;
+      let total = 0;
+      unlisten = await events.listen('update-progress', (event) => {
+        const progress = readProgress(event?.payload);
+        if (!progress) {
+          console.warn('[dispatch] Ignoring a malformed update-progress event:', event?.payload);
+          return;
+        }
+        if (progress.contentLength > 0) total = progress.contentLength;
+        received += progress.chunk;
+        if (total > 0) setDispatchState('updateProgress', Math.round((received / total) * 100));
+      });
+    }
+    const result = await host.invoke('check_for_update', { endpoint });
+    unlisten?.();
+    unlisten = undefined;
+    const updated = (result as { updated?: unknown } | null)?.updated;
+    setDispatchState('updateStatus', updated === false ? 'idle' : 'ready');
+  } catch (err) {
+    unlisten?.();
+    console.warn('[dispatch] Update failed:', err);
+    setDispatchState({ updateError: errorText(err), updateStatus: 'error' });
+  }
 }
 
 export function openEndpointModal(firstLaunch = false): void {

@@ -1,87 +1,169 @@
-// Push-to-talk and reception: the dispatcher's transmissions, which remote talker is followed,
-// the transmission log, and the talkers' background sounds. The operations are named here;
-// their bodies come with the push-to-talk work.
-import { ports, type AudioEngine } from '../ports';
-import { applyRadioFx } from '../radioFx';
-import { core } from '../state';
-import type { ConfigUpdatePayload, GunshotPayload, IncomingVoice, TalkingStatePayload } from '../wire/payloads';
+// Push-to-talk: the main push-to-talk on the joined channel and the channel push-to-talk on one
+// card. A start sends setTalking, plays the PTT tone and records the microphone; each chunk goes
+// out as voice. A release plays PTT_END and keeps recording for a 350 ms tail, after which
+// setTalking false goes out and the recorder stops (its last chunks and the P25 tail still follow).
+import { setFirstUserTransmitting } from '../boardEdits';
+import { isPatchedWithCurrent } from '../channelHelpers';
+import { playEngineTone, withEngine } from '../engineCalls';
+import { notify } from '../notify';
+import { sendEvent } from '../outgoing';
+import { ports, type AudioEngine, type EngineVoicePayload } from '../ports';
+import { startReceiveAudio } from '../receiveEffects';
+import { core, dispatcherServerId, dispatchState, setDispatchState } from '../state';
 
-function pending(operation: string): void {
-  console.info(`[dispatch] ${operation} is not built yet`);
+/** How long the recorder keeps running after a release. */
+export const pttTailMs = 350;
+
+export const patchedChannelPttText = 'Channel is patched — use main PTT';
+
+/** One own transmission; `frequency` is read at the moment each voice message is sent. */
+interface Transmission {
+  frequency: () => string;
 }
 
-/** The one audio engine, created on first need; callers ask again each time. */
+/** The one audio engine, created on first use; callers ask again each time. */
 export function getAudioManager(): Promise<AudioEngine> {
   return ports.audio.ensure();
 }
 
 export function setOwnTransmitting(transmitting: boolean): void {
-  pending(`setOwnTransmitting(${transmitting})`);
+  setFirstUserTransmitting(String(dispatcherServerId), transmitting);
+}
+
+function sendVoice(payload: EngineVoicePayload | null | undefined, frequency: string): void {
+  if (!payload) return;
+  sendEvent('voice', { data: payload.data, encoding: payload.encoding, frequency });
+}
+
+/**
+ * Opens the microphone if needed and starts the recorder for this transmission, unless it has
+ * been released (or replaced) meanwhile. Without a microphone nothing is recorded; setTalking
+ * has gone out all the same and the release sends its false as usual.
+ */
+async function startTransmitRecording(transmission: Transmission): Promise<void> {
+  await withEngine('Recording', async (engine) => {
+    if (!engine.micStreamReady && !(await engine.ensureMicStream())) {
+      console.warn('[dispatch] No microphone stream: this transmission carries no voice');
+      return;
+    }
+    if (core.keyedTransmission !== transmission) return;
+    engine.startRecording((chunk) => {
+      engine.processRecordingChunk(chunk).then(
+        (payload) => sendVoice(payload, transmission.frequency()),
+        (err: unknown) => console.warn('[dispatch] A voice chunk was dropped:', err instanceof Error ? err.message : err),
+      );
+    });
+  });
+}
+
+/** Stops the recorder of a released transmission; the P25 tail goes out on its frequency. */
+function stopTransmitRecording(transmission: Transmission): void {
+  const engine = ports.audio.existing();
+  if (!engine) return;
+  engine.stopRecording();
+  engine.flushP25().then(
+    (tail) => sendVoice(tail, transmission.frequency()),
+    (err: unknown) => console.warn('[dispatch] The P25 tail was dropped:', err instanceof Error ? err.message : err),
+  );
+}
+
+/** After a release: a scanned talker who is still followed and talking is heard again. */
+function resumeFollowedReceiveAudio(): void {
+  const followed = core.followedTalker;
+  if (followed === null || !core.analogTransmissionEffects) return;
+  const id = String(followed);
+  const talking = dispatchState.zones.some((zone) =>
+    zone.channels.some(
+      (channel) => dispatchState.scannedChannels.includes(channel.frequency) && channel.users.some((u) => u.id === id && u.transmitting),
+    ),
+  );
+  if (talking) startReceiveAudio();
+}
+
+function scheduleTail(run: () => void): void {
+  const tail = {
+    run: () => {
+      if (core.pttTail !== tail) return;
+      core.pttTail = undefined;
+      run();
+    },
+    timer: ports.timers.setTimeout(() => tail.run(), pttTailMs),
+  };
+  core.pttTail = tail;
+}
+
+/**
+ * A start during the tail of the previous push-to-talk ends that one first, so its steps can
+ * never end the new transmission and the new chunks go out under their own frequency.
+ */
+function finishPendingTail(): void {
+  const tail = core.pttTail;
+  if (!tail) return;
+  ports.timers.clearTimeout(tail.timer);
+  tail.run();
+}
+
+function beginTransmission(transmission: Transmission): void {
+  core.keyedTransmission = transmission;
+  playEngineTone('PTT');
+  void startTransmitRecording(transmission);
+}
+
+function releasedVoiceStatus(): 'LISTENING' | 'MUTED' {
+  return dispatchState.micReady ? 'LISTENING' : 'MUTED';
 }
 
 export function startPtt(): void {
-  pending('startPtt');
+  if (dispatchState.pttActive || dispatchState.channelPttActive || !dispatchState.currentChannel) return;
+  finishPendingTail();
+  core.mainChannelBusy = true;
+  setDispatchState({ pttActive: true, voiceStatus: 'TRANSMITTING' });
+  setOwnTransmitting(true);
+  sendEvent('setTalking', true);
+  beginTransmission({ frequency: () => dispatchState.currentChannel });
 }
 
 export function stopPtt(): void {
-  pending('stopPtt');
+  if (!dispatchState.pttActive) return;
+  const transmission = core.keyedTransmission as Transmission | undefined;
+  core.keyedTransmission = undefined;
+  setDispatchState('pttActive', false);
+  playEngineTone('PTT_END');
+  setDispatchState('voiceStatus', releasedVoiceStatus());
+  scheduleTail(() => {
+    setOwnTransmitting(false);
+    sendEvent('setTalking', false);
+    core.mainChannelBusy = false;
+    resumeFollowedReceiveAudio();
+    if (transmission) stopTransmitRecording(transmission);
+  });
 }
 
 export function startChannelPtt(frequency: string): void {
-  pending(`startChannelPtt(${frequency})`);
+  if (isPatchedWithCurrent(frequency)) {
+    notify(patchedChannelPttText, 'warning');
+    return;
+  }
+  if (dispatchState.pttActive || dispatchState.channelPttActive || !frequency) return;
+  finishPendingTail();
+  core.mainChannelBusy = true;
+  setDispatchState({ channelPttActive: true, channelPttFrequency: frequency, voiceStatus: 'TRANSMITTING' });
+  sendEvent('setTalking', { state: true, frequency });
+  beginTransmission({ frequency: () => frequency });
 }
 
 export function stopChannelPtt(): void {
-  pending('stopChannelPtt');
-}
-
-export function startPlayerEffects(playerId: string): void {
-  pending(`startPlayerEffects(${playerId})`);
-}
-
-export function stopPlayerEffects(playerId: string): void {
-  pending(`stopPlayerEffects(${playerId})`);
-}
-
-export function startReceiveAudio(): void {
-  pending('startReceiveAudio');
-}
-
-export function stopReceiveAudio(): void {
-  pending('stopReceiveAudio');
-}
-
-export function readSirenList(value: unknown, into: Map<string, string | true>): void {
-  pending(`readSirenList(${into.size} listed)`);
-}
-
-export function readHeliList(value: unknown, into: Set<string>): void {
-  pending(`readHeliList(${into.size} listed)`);
-}
-
-export function onTalkingState(event: TalkingStatePayload): void {
-  pending(`talkingState ${event.serverId} ${event.key} ${event.state}`);
-}
-
-export function onVoice(voice: IncomingVoice): void {
-  pending(`voice from ${voice.serverId} on ${voice.key}`);
-}
-
-export function onUpdateSirenList(list: unknown[] | Record<string, unknown>): void {
-  pending(`updateSirenList of ${Object.keys(list).length}`);
-}
-
-export function onUpdateHeliList(list: unknown[] | Record<string, unknown>): void {
-  pending(`updateHeliList of ${Object.keys(list).length}`);
-}
-
-export function onGunshotDuringTransmission(shot: GunshotPayload): void {
-  pending(`gunshotDuringTransmission ${shot.serverId ?? ''}`);
-}
-
-export function onConfigUpdate(update: ConfigUpdatePayload): void {
-  console.log('[dispatch] Received real-time config update from admin');
-  if (update.radioFx) applyRadioFx(update.radioFx);
-  if ('playTransmissionEffects' in update) core.playTransmissionEffects = update.playTransmissionEffects !== false;
-  if ('analogTransmissionEffects' in update) core.analogTransmissionEffects = update.analogTransmissionEffects !== false;
+  if (!dispatchState.channelPttActive) return;
+  const frequency = dispatchState.channelPttFrequency;
+  const transmission = core.keyedTransmission as Transmission | undefined;
+  core.keyedTransmission = undefined;
+  setDispatchState({ channelPttActive: false, channelPttFrequency: '' });
+  playEngineTone('PTT_END');
+  setDispatchState('voiceStatus', releasedVoiceStatus());
+  scheduleTail(() => {
+    sendEvent('setTalking', { state: false, frequency });
+    core.mainChannelBusy = false;
+    resumeFollowedReceiveAudio();
+    if (transmission) stopTransmitRecording(transmission);
+  });
 }

@@ -12,6 +12,7 @@ import {
   type RealtimeLink,
   type ToastRequest,
 } from '../ports';
+import { connectSocket } from '../lifecycle';
 import { resetDispatchCore } from '../state';
 
 export class FakeLink implements RealtimeLink {
@@ -92,15 +93,52 @@ export interface RecordedToast extends ToastRequest {
   at: number;
 }
 
-export type FakeEngine = { [K in keyof Required<AudioEngine>]: Mock<NonNullable<AudioEngine[K]>> };
+type EngineMethod = Exclude<keyof AudioEngine, 'micStreamReady'>;
 
-function fakeEngine(): FakeEngine {
-  return {
+/** An engine of spies with a recorder the test drives: `chunk` is what the recorder hands over next. */
+export type FakeEngine = { [K in EngineMethod]: Mock<AudioEngine[K]> } & {
+  micStreamReady: boolean;
+  /** Whether the microphone can be opened. */
+  micAvailable: boolean;
+  /** Hands a recorded chunk (its label becomes the voice data) to the handler of the running recording. */
+  chunk(label: string): void;
+  readonly recording: boolean;
+};
+
+/** A recorder chunk of the fake engine: the label stands for the encoded bytes. */
+export function fakeChunk(label: string): Blob {
+  return { label } as unknown as Blob;
+}
+
+export function fakeEngine(): FakeEngine {
+  let onChunk: ((chunk: Blob) => void) | undefined;
+  let recording = false;
+  const engine: FakeEngine = {
+    micStreamReady: false,
+    micAvailable: true,
+    get recording() {
+      return recording;
+    },
+    chunk: (label) => onChunk?.(fakeChunk(label)),
     setVolume: vi.fn(),
     setToneVolume: vi.fn(),
     setRadioFxConfig: vi.fn(),
     mergeTones: vi.fn(),
     resumeAudioContext: vi.fn(),
+    playTone: vi.fn(),
+    ensureMicStream: vi.fn(async () => (engine.micStreamReady = engine.micAvailable)),
+    // As the engine does: a start during a recording keeps the running recorder and its first handler.
+    startRecording: vi.fn((handler: (chunk: Blob) => void) => {
+      if (recording) return false;
+      recording = true;
+      onChunk = handler;
+      return true;
+    }),
+    // The handler stays: the recorder's last chunk still reaches it after the stop.
+    stopRecording: vi.fn(() => void (recording = false)),
+    processRecordingChunk: vi.fn(async (chunk: Blob) => ({ data: (chunk as unknown as { label: string }).label, encoding: 'opus' })),
+    flushP25: vi.fn(async () => null),
+    playAudio: vi.fn(),
     startSirenForPlayer: vi.fn(),
     changeSirenForPlayer: vi.fn(),
     stopSirenForPlayer: vi.fn(),
@@ -113,13 +151,20 @@ function fakeEngine(): FakeEngine {
     stopTransmissionAudio: vi.fn(),
     stopAllBackgroundSounds: vi.fn(),
   };
+  return engine;
 }
 
 export function installFakePorts() {
   resetDispatchCore();
   const links: FakeLink[] = [];
   const toasts: RecordedToast[] = [];
-  const audio = { engine: undefined as FakeEngine | undefined, applyVolumes: vi.fn() };
+  const audio = {
+    engine: undefined as FakeEngine | undefined,
+    /** Set to make the next creation fail. */
+    failCreation: undefined as Error | undefined,
+    applyVolumes: vi.fn(),
+    enableP25: vi.fn(async () => {}),
+  };
   const host = { bridge: undefined as HostBridge | undefined };
   const page = { reloads: 0 };
   installPorts({
@@ -130,8 +175,12 @@ export function installFakePorts() {
     host: { bridge: () => host.bridge },
     audio: {
       existing: () => audio.engine,
-      ensure: async () => (audio.engine ??= fakeEngine()),
+      ensure: async () => {
+        if (audio.failCreation) throw audio.failCreation;
+        return (audio.engine ??= fakeEngine());
+      },
       applyVolumes: audio.applyVolumes,
+      enableP25: audio.enableP25,
     },
     timers: pageTimers,
     link: {
@@ -158,3 +207,19 @@ export function installFakePorts() {
 }
 
 export type FakePorts = ReturnType<typeof installFakePorts>;
+
+/**
+ * The link of a signed-in console, live at once: for tests of what operations send and what
+ * incoming events do, not of the connect sequence (which never runs on it).
+ */
+export function openLiveLink(fake: FakePorts): FakeLink {
+  connectSocket();
+  const link = fake.link();
+  link.connected = true;
+  return link;
+}
+
+/** Keeps the core's log lines out of the test output; tests still read them through the spies. */
+export function silenceConsole(): void {
+  for (const level of ['log', 'info', 'warn'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+}

@@ -1,5 +1,5 @@
 // Helpers for specs that drive the core harness page.
-import type { Page } from '@playwright/test';
+import { expect, type Page } from '@playwright/test';
 import type { StandIn } from '../fixtures';
 import type {} from './entry';
 
@@ -22,4 +22,35 @@ export function toastsOf(page: Page) {
 
 export function snapshot(page: Page) {
   return page.evaluate(() => window.vp.snapshot() as import('../../../console/core/records').DispatchState);
+}
+
+/** The harness with its silent engine, signed in, on the auto-joined first channel, ready. */
+export async function consoleOnBoard(page: Page, open: (target?: Page) => Promise<void>, callsign = '2L-319'): Promise<number> {
+  await open(page);
+  await page.evaluate(() => window.vp.useFakeEngine());
+  await harnessLogin(page, callsign);
+  await page.waitForFunction(() => window.vp.state.currentChannel === '154.755');
+  await page.waitForFunction(() => window.vp.toasts.some((t) => t.title === 'Dispatch panel ready!'));
+  return page.evaluate(() => window.vp.dispatcherServerId);
+}
+
+/** The silent engine's calls, with their page times. */
+export function engineCalls(page: Page, call?: string) {
+  return page.evaluate((name) => window.vp.engineCalls().filter((c) => name === undefined || c.call === name).map((c) => ({ ...c })), call);
+}
+
+/** Tones the console played, in order. */
+export async function playedTones(page: Page): Promise<string[]> {
+  return (await engineCalls(page, 'playTone')).map((c) => c.args[0] as string);
+}
+
+/**
+ * Returns once the console has handled every event the server sent it so far: the server's ping
+ * goes out after them on the same link, and the console's pong comes back after handling them.
+ */
+export async function eventsHandled(dispatch: StandIn): Promise<void> {
+  const pongs = async () => (await dispatch.events()).filter((e) => e.event === 'pong').length;
+  const before = await pongs();
+  await dispatch.control('ping');
+  await expect.poll(pongs).toBeGreaterThan(before);
 }

@@ -4,7 +4,17 @@
 // and timers, and the time each incoming event takes to handle.
 import { createEffect, createRoot } from 'solid-js';
 import { unwrap } from 'solid-js/store';
+import {
+  closeBroadcast,
+  createPatch,
+  fetchTones,
+  openBroadcast,
+  removePatch,
+  sendBroadcast,
+  triggerAlert,
+} from '../../../console/core/actions/alerts';
 import { joinChannel, leaveChannel, startScanning, stopScanning } from '../../../console/core/actions/channels';
+import { startChannelPtt, startPtt, stopChannelPtt, stopPtt } from '../../../console/core/actions/ptt';
 import { loadSettings, updateSettings } from '../../../console/core/actions/settings';
 import { audioEnginePort } from '../../../console/core/audioPort';
 import {
@@ -18,6 +28,7 @@ import {
 import { installPorts, pageTimers, type LinkHandler, type RealtimeLink, type TimerHandle, type TimerPort } from '../../../console/core/ports';
 import { channelStateCache, core, dispatcherServerId, dispatchState, playerInfoCache } from '../../../console/core/state';
 import { socketIoLinkPort } from '../../../console/core/wire/socketTransport';
+import { createFakeEnginePort } from './fakeEngine';
 
 const toasts: Array<{ action: string; id?: string; title: string; type: string; duration: number; at: number }> = [];
 const healthHistory: string[] = [];
@@ -104,6 +115,14 @@ createRoot(() => {
 
 loadSettings();
 
+/** The silent engine that logs its calls; set before anything needs an engine. */
+let fakeEngine: ReturnType<typeof createFakeEnginePort> | undefined;
+function useFakeEngine() {
+  fakeEngine = createFakeEnginePort();
+  installPorts({ audio: fakeEngine.port });
+  return true;
+}
+
 const harness = {
   state: dispatchState,
   /** A plain copy of the store, for reading from the test. */
@@ -122,6 +141,21 @@ const harness = {
   startScanning,
   stopScanning,
   updateSettings,
+  startPtt,
+  stopPtt,
+  startChannelPtt,
+  stopChannelPtt,
+  triggerAlert,
+  sendBroadcast,
+  openBroadcast,
+  closeBroadcast,
+  createPatch,
+  removePatch,
+  fetchTones,
+  useFakeEngine,
+  /** The fake engine's calls, with their page times. */
+  engineCalls: () => fakeEngine?.calls ?? [],
+  engineSettings: () => fakeEngine?.settings,
   toasts,
   healthHistory,
   handlingMs,

@@ -245,8 +245,13 @@ export class CdpPage {
     this.target = target;
     this.nextId = 1;
     this.pending = new Map();
+    this.eventHandlers = new Map();
     ws.on('message', (data) => {
       const message = JSON.parse(String(data));
+      if (message.method) {
+        (this.eventHandlers.get(message.method) ?? []).forEach((handler) => handler(message.params));
+        return;
+      }
       const call = this.pending.get(message.id);
       if (!call) return;
       this.pending.delete(message.id);
@@ -275,6 +280,22 @@ export class CdpPage {
       if (Date.now() > deadline) throw new Error('no matching page in the program');
       await sleep(200);
     }
+  }
+
+  // Calls `handler` with the params of every protocol event `method` (enable its domain first).
+  onEvent(method, handler) {
+    this.eventHandlers.set(method, [...(this.eventHandlers.get(method) ?? []), handler]);
+  }
+
+  // Collects the page's console messages whose text starts with `prefix`, as "type: text".
+  async collectConsole(prefix) {
+    const seen = [];
+    this.onEvent('Runtime.consoleAPICalled', ({ type, args }) => {
+      const text = args.map((a) => (a.type === 'string' ? a.value : a.description ?? String(a.value))).join(' ');
+      if (text.startsWith(prefix)) seen.push(`${type}: ${text}`);
+    });
+    await this.send('Runtime.enable');
+    return seen;
   }
 
   send(method, params = {}) {

@@ -1,0 +1,18 @@
+export interface QualityFigures {
+  delay: number;
+  corrAll: number;
+  corrActive: number;
+  levelDb: number;
+  lsdFft: number;
+  lsdMel: number;
+  lsdMelGainRemoved: number;
+  frames: number;
+  active: number;
+}
+export const qualityTool: string;
+export function speechWords(seconds?: number): Int16Array;
+export function floatsFromBase64(text: string): Float32Array;
+export function wordsAt8k(floats: Float32Array, rate: number): Int16Array;
+export function measure(reference: Int16Array, test: Float32Array, rate: number): QualityFigures;
+export function codecOnly(): QualityFigures;
+export function describe(figures: QualityFigures): string;

@@ -1,0 +1,72 @@
+// The vocoder's quality tool (bench/imbe_quality) applied to what the P25 path made of speech:
+// delay, log-energy correlation (all and active frames), level, and spectral distances.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { resampleTo8k } from '../dispatch-server/imbeVoice.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const buildDir = process.env.VP_BUILD_DIR ?? path.join(repo, 'build');
+export const qualityTool = path.join(buildDir, 'bench/imbe_quality');
+const speechFile = path.join(process.env.VP_IMBE_VECTORS_DIR ?? path.join(repo, 'tests/vocoder/vectors'), 'speech.raw');
+
+// The path's output leads its input (start trim, discarded frames) while the tool only looks for
+// lags, so the measured signal is given this much silence in front; delays are reported without it.
+const LEAD = 1000;
+
+/** The shared test speech, 16-bit words at 8 kHz, the first `seconds` of it (all of it by default). */
+export function speechWords(seconds = Infinity) {
+  const raw = readFileSync(speechFile);
+  const words = Math.min(raw.length >> 1, Number.isFinite(seconds) ? Math.round(seconds * 8000) : Infinity);
+  return new Int16Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + 2 * words));
+}
+
+export function floatsFromBase64(text) {
+  const bytes = Buffer.from(text, 'base64');
+  return new Float32Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+}
+
+/** Float samples at `rate` as 16-bit words at 8 kHz, the tool's input. */
+export function wordsAt8k(floats, rate) {
+  return Int16Array.from(resampleTo8k(floats, rate), (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32767))));
+}
+
+function parse(line) {
+  const m = line.match(/delay\s+(-?\d+)\s+corr all\/active ([\d.-]+) \/ ([\d.-]+)\s+level\s+([+-][\d.]+) dB\s+LSD fft\s+([\d.]+)\s+mel\s+([\d.]+)\s+mel gain-removed\s+([\d.]+) dB\s+\((\d+) frames, (\d+) active\)/);
+  if (!m) throw new Error(`unreadable quality line: ${line}`);
+  const [delay, corrAll, corrActive, levelDb, lsdFft, lsdMel, lsdMelGainRemoved, frames, active] = m.slice(1).map(Number);
+  return { delay, corrAll, corrActive, levelDb, lsdFft, lsdMel, lsdMelGainRemoved, frames, active };
+}
+
+/** Figures of `test` (floats at `rate`) against `reference` (8 kHz words); delay in 8 kHz samples. */
+export function measure(reference, test, rate) {
+  if (!existsSync(qualityTool)) throw new Error(`no quality tool at ${qualityTool}; build first`);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'p25-quality-'));
+  try {
+    const body = wordsAt8k(test, rate);
+    const joined = new Int16Array(LEAD + body.length);
+    joined.set(body, LEAD);
+    writeFileSync(path.join(dir, 'reference.raw'), Buffer.from(reference.buffer, reference.byteOffset, reference.byteLength));
+    writeFileSync(path.join(dir, 'test.raw'), Buffer.from(joined.buffer));
+    const out = execFileSync(qualityTool, [path.join(dir, 'reference.raw'), path.join(dir, 'test.raw')]).toString();
+    const figures = parse(out);
+    return { ...figures, delay: figures.delay - LEAD };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** The codec alone on the whole test speech, as bench/imbe_quality prints it. */
+export function codecOnly() {
+  const out = execFileSync(qualityTool).toString();
+  const line = out.split('\n').find((l) => l.startsWith('this encoder + this decoder'));
+  if (!line) throw new Error(`no codec round trip in the quality tool's output:\n${out}`);
+  return parse(line);
+}
+
+export function describe(figures) {
+  const f = figures;
+  return `delay ${String(f.delay).padStart(5)}  corr all/active ${f.corrAll.toFixed(4)} / ${f.corrActive.toFixed(4)}  level ${f.levelDb >= 0 ? '+' : ''}${f.levelDb.toFixed(2)} dB  mel distance ${f.lsdMel.toFixed(2)} dB, gain removed ${f.lsdMelGainRemoved.toFixed(2)} dB  (${f.frames} frames, ${f.active} active)`;
+}
