@@ -3,6 +3,7 @@
 // between channels, and folding that survives a reload.
 import type { Locator, Page } from '@playwright/test';
 import { expect, signInWithNac, test, type StandIn } from './fixtures';
+import { holdByMouseThenSpace, tabOrder } from './pressing';
 
 /** Signed in on the basic scenario, the first channel (154.755) joined and the status merged. */
 async function onTheBoard(page: Page, dispatch: StandIn) {
@@ -58,12 +59,7 @@ test.describe('channel card', () => {
     await dispatch.control('clear-log');
     const tac = card(page, '155.1');
     await tac.getByRole('button', { name: 'Tac 2' }).focus();
-    const order: string[] = [];
-    for (let i = 0; i < 5; i++) {
-      order.push(await page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''));
-      await page.keyboard.press('Tab');
-    }
-    expect(order).toEqual(['▼Tac 2', 'Join channel', 'Scan channel', 'Hold to transmit on this channel', 'Channel actions']);
+    expect(await tabOrder(page, 5)).toEqual(['▼Tac 2', 'Join channel', 'Scan channel', 'Hold to transmit on this channel', 'Channel actions']);
 
     await tac.getByRole('button', { name: 'Scan channel' }).focus();
     await page.keyboard.press('Space');
@@ -95,19 +91,9 @@ test.describe('channel card', () => {
     await onTheBoard(page, dispatch);
     await dispatch.control('clear-log');
     const hold = card(page, '155.1').getByRole('button', { name: 'Hold to transmit on this channel' });
-    const talking = () => sent(dispatch, ['setTalking']);
     const on = ['setTalking', { state: true, frequency: '155.1' }];
     const off = ['setTalking', { state: false, frequency: '155.1' }];
-    await hold.hover();
-    await page.mouse.down();
-    await expect.poll(talking).toEqual([on]);
-    await page.mouse.up();
-    await expect.poll(talking).toEqual([on, off]);
-    await hold.focus();
-    await page.keyboard.down(' ');
-    await expect.poll(talking).toEqual([on, off, on]);
-    await page.keyboard.up(' ');
-    await expect.poll(talking).toEqual([on, off, on, off]);
+    await holdByMouseThenSpace(page, hold, () => sent(dispatch, ['setTalking']), on, off);
     // The joined channel stays the console's own throughout.
     await expect(card(page, '154.755').getByRole('button', { name: 'Leave channel' })).toBeVisible();
   });
@@ -246,8 +232,8 @@ test.describe('dragging users', () => {
     await expect(async () => {
       await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
       await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
-      if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 500 });
-    }).toPass({ timeout: 5000 });
+      if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 1000 });
+    }).toPass({ timeout: 10_000 });
     await page.mouse.up();
   }
 

@@ -3,6 +3,7 @@
 // button of the desktop host through an update, the patches badge, and the buttons by mouse and by keyboard.
 import type { Page } from '@playwright/test';
 import { expect, signInWithNac, test, type StandIn } from './fixtures';
+import { holdByMouseThenSpace, tabOrder } from './pressing';
 
 const header = (page: Page) => page.locator('header');
 const healthDot = (page: Page) => header(page).getByRole('img', { name: /^Connection: / });
@@ -130,24 +131,10 @@ test('the patches badge counts the server’s patches and goes with the last one
 test('the header’s controls in Tab order with their labels; PTT held by mouse or Space talks on the joined channel', async ({ page, dispatch }) => {
   await signedIn(page, dispatch);
   await header(page).getByRole('link', { name: 'Get Desktop App' }).focus();
-  const order: string[] = [];
-  for (let i = 0; i < 5; i++) {
-    order.push(await page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''));
-    await page.keyboard.press('Tab');
-  }
-  expect(order).toEqual(['Get Desktop App', 'edit Chrome flags', 'Frequency Patches', 'Settings', 'PTT']);
+  expect(await tabOrder(page, 5)).toEqual(['Get Desktop App', 'edit Chrome flags', 'Frequency Patches', 'Settings', 'PTT']);
   const ptt = header(page).getByRole('button', { name: 'PTT' });
   await expect(ptt).toHaveAttribute('title', 'Push to Talk — hold to transmit on current channel (key: T)');
   await dispatch.control('clear-log');
   const talking = async () => (await dispatch.events()).filter((e) => e.event === 'setTalking').map((e) => e.payload);
-  await ptt.hover();
-  await page.mouse.down();
-  await expect.poll(talking).toEqual([true]);
-  await page.mouse.up();
-  await expect.poll(talking).toEqual([true, false]);
-  await ptt.focus();
-  await page.keyboard.down(' ');
-  await expect.poll(talking).toEqual([true, false, true]);
-  await page.keyboard.up(' ');
-  await expect.poll(talking).toEqual([true, false, true, false]);
+  await holdByMouseThenSpace(page, ptt, talking, true, false);
 });

@@ -3,7 +3,7 @@ import Headphones from 'lucide-solid/icons/headphones';
 import LogIn from 'lucide-solid/icons/log-in';
 import LogOut from 'lucide-solid/icons/log-out';
 import Mic from 'lucide-solid/icons/mic';
-import { Show } from 'solid-js';
+import { Show, type JSX } from 'solid-js';
 import { joinChannel, leaveChannel, startScanning, stopScanning } from '../../core/actions/channels';
 import { startChannelPtt, stopChannelPtt } from '../../core/actions/ptt';
 import { dispatchState } from '../../core/state';
@@ -21,37 +21,45 @@ const leaveIcon = repeatedIcon(LogOut);
 const scanIcon = repeatedIcon(Headphones);
 const talkIcon = repeatedIcon(Mic);
 
-export function JoinButton(props: { frequency: string; current: boolean }) {
-  const title = () => (props.current ? 'Leave channel' : 'Join channel');
+/** An icon button that shows its state in colour; its label is also its tooltip. */
+function ToggleIconButton(props: { pressed: boolean; label: string; onClick: () => void; children: JSX.Element }) {
   return (
     <button
       type="button"
-      class={iconButton(props.current ? activeLook : idleLook)}
-      title={title()}
-      aria-label={title()}
-      aria-pressed={props.current}
+      class={iconButton(props.pressed ? activeLook : idleLook)}
+      title={props.label}
+      aria-label={props.label}
+      aria-pressed={props.pressed}
+      onClick={() => props.onClick()}
+    >
+      {props.children}
+    </button>
+  );
+}
+
+export function JoinButton(props: { frequency: string; current: boolean }) {
+  return (
+    <ToggleIconButton
+      pressed={props.current}
+      label={props.current ? 'Leave channel' : 'Join channel'}
       onClick={() => (props.current ? leaveChannel() : joinChannel(props.frequency))}
     >
       <Show when={props.current} fallback={joinIcon()}>
         {leaveIcon()}
       </Show>
-    </button>
+    </ToggleIconButton>
   );
 }
 
 export function ScanButton(props: { frequency: string; scanned: boolean }) {
-  const title = () => (props.scanned ? 'Stop scanning' : 'Scan channel');
   return (
-    <button
-      type="button"
-      class={iconButton(props.scanned ? activeLook : idleLook)}
-      title={title()}
-      aria-label={title()}
-      aria-pressed={props.scanned}
+    <ToggleIconButton
+      pressed={props.scanned}
+      label={props.scanned ? 'Stop scanning' : 'Scan channel'}
       onClick={() => (props.scanned ? stopScanning(props.frequency) : startScanning(props.frequency))}
     >
       {scanIcon()}
-    </button>
+    </ToggleIconButton>
   );
 }
 

@@ -132,9 +132,11 @@ describe('user actions', () => {
     const row = showRow(user(7));
     const dialog = await choose(row, 'Send Alert');
     type(dialog.querySelector('textarea')!, 'half written');
-    dialog.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-    await settle();
-    expect(dialog.dataset.state).toBe('closed');
+    // The dialog listens for Escape from a frame after it opens, which a loaded machine may delay.
+    await vi.waitFor(() => {
+      dialog.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      expect(dialog.dataset.state).toBe('closed');
+    });
     expect(dialog.querySelector('textarea')!.value).toBe('half written');
     expect(alertUser).not.toHaveBeenCalled();
     const again = await choose(row, 'Send Alert');
