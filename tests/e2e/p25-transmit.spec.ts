@@ -149,7 +149,7 @@ async function failAndRecover(page: Page, fault: string, url?: string) {
 
 const transmitFaults = [
   { what: 'a vocoder module that cannot be fetched', fault: 'module', url: '/client/radios/none/imbe_vocoder.wasm', log: '[P25] Failed to create encoder, falling back to Opus: Error: [ImbeVocoder] Failed to fetch /client/radios/none/imbe_vocoder.wasm: 404 Not Found' },
-  { what: 'a vocoder module URL that answers with a page', fault: 'module', url: '/radio/no-module-here', log: '[P25] Failed to create encoder, falling back to Opus: RuntimeError: Aborted(CompileError' },
+  { what: 'a vocoder module URL that answers with a page', fault: 'module', url: '/radio/no-module-here', log: '[P25] Failed to create encoder, falling back to Opus: Error: [ImbeVocoder] Refusing the vocoder module from /radio/no-module-here: not a WebAssembly module' },
   { what: 'bytes that are no audio file', fault: 'bytes', log: '[P25] decodeAudioData failed, falling back to Opus:' },
   { what: 'a chunk that is not a blob', fault: 'null', log: '[P25] Failed to read Blob, falling back to Opus:' },
   { what: 'a codec failure while coding', fault: 'codec', log: '[P25] encodeAudioBuffer failed, falling back to Opus: Error: codec aborted' },
