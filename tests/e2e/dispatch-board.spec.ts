@@ -303,4 +303,6 @@ test('folded channel cards and zones stay folded after a reload', async ({ page,
   await expect(city).toHaveAttribute('data-collapsed', 'true');
   await city.getByRole('button').press('Space');
   await expect(city.locator('.channel-card')).toHaveCount(1);
+  await card(page, '155.1').getByRole('button', { name: 'Tac 2' }).press('Enter');
+  await expect(card(page, '155.1')).toHaveAttribute('data-collapsed', 'false');
 });

@@ -34,7 +34,8 @@ test('the status turns Stale after 10 s without server contact and Connected aga
   await dispatch.control('heartbeat', { answer: false });
   await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
   await page.waitForTimeout(300); // an answer already on its way still counts as contact
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  // A second ahead, so that a slow round trip cannot leave the pause in the past.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   await page.clock.runFor(15_000);
   await expectHealth(page, 'Stale', yellow);
   await dispatch.control('heartbeat', { answer: true });
