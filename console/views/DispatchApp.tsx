@@ -1,14 +1,15 @@
-// The main console: theme and title follow the store; sign-in dialog, then the board area.
+// The main console: theme and title follow the store; sign-in dialog, then header and board.
 import { createEffect, createSignal, onMount, Show } from 'solid-js';
 import { loadSettings, startConsole } from '../core/startup';
 import { dispatchState } from '../core/state';
 import { AuthModal } from './AuthModal';
-import { BoardStandIn } from './BoardStandIn';
+import { ZonesView } from './board/ZonesView';
 import { ConnectionStatus } from './ConnectionStatus';
 import { BroadcastAlertDialog } from './dialogs/BroadcastAlertDialog';
 import { PatchPanel } from './dialogs/PatchPanel';
 import { SettingsModal } from './dialogs/SettingsModal';
 import { EndpointModal } from './endpoint/EndpointModal';
+import { DispatchHeader } from './header/DispatchHeader';
 import { useTheme } from './theme/ThemeProvider';
 
 export function DispatchApp() {
@@ -36,9 +37,10 @@ export function DispatchApp() {
         <AuthModal oauthError={signInError()} />
       </Show>
       <Show when={dispatchState.authenticated}>
+        <DispatchHeader />
         <main class="dispatch-main">
           <Show when={dispatchState.hasConnected} fallback={<ConnectionStatus />}>
-            <BoardStandIn />
+            <ZonesView />
           </Show>
         </main>
       </Show>
