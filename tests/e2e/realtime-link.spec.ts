@@ -98,7 +98,7 @@ test.describe('heartbeat and staleness', () => {
     await dispatch.control('heartbeat', { answer: false });
     await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
     await page.waitForTimeout(300); // a status answer already on its way still counts as contact
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000); // far enough ahead that a slow round trip cannot put it in the past
     const contact = await page.evaluate(() => window.vp.core.lastServerContact);
     const pausedAt = await page.evaluate(() => Date.now());
     expect(pausedAt - contact).toBeLessThan(5000);
