@@ -21,7 +21,7 @@ describe('zones board', () => {
     showBoard([zone('b', [channel('1')]), zone('a', [channel('2')])]);
     const { root } = mount(() => <ZonesView />);
     const board = root.querySelector('.zones-board')!;
-    expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId ?? c.className.split(' ')[0])).toEqual(['txlog-panel', 'b', 'a']);
+    expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId ?? ('txlogPanel' in (c as HTMLElement).dataset ? 'log' : '?'))).toEqual(['log', 'b', 'a']);
     setDispatchState('settings', 'transmissionLogEnabled', false);
     expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId)).toEqual(['b', 'a']);
     expect(columns(root).map((c) => c.className.includes('border-r'))).toEqual([true, false]);
