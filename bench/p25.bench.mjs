@@ -1,7 +1,8 @@
 // The P25 voice path in Chromium with the real vocoder module, on running audio contexts:
 // (1) transmit-side conversion time per 300 ms recorder chunk and receive-side decode time per
 // packet, as shares of real time; (2) speech quality with the vocoder's quality tool, beside the
-// codec alone; (3) 15 speakers at once for 60 s: CPU share and heap at the start and the end.
+// codec alone; (3) 15 speakers at once for 60 s, decoded and played through the voice queues: CPU
+// share over the first and the last 10 s, heap at the start and the end.
 // Prints figures, asserts nothing.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -10,8 +11,8 @@ import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
 import { audioModuleFile, blankPage, launchBenchBrowser } from './benchBrowser.mjs';
 import { speechPackets } from '../tests/dispatch-server/imbeVoice.mjs';
 import { wavFile } from '../tests/dispatch-server/wav.mjs';
-import { installP25Helpers, recordingContextScript } from '../tests/e2e/p25Helpers.mjs';
-import { codecOnly, describe, floatsFromBase64, measure, qualityTool, speechWords, wordsAt8k } from '../tests/e2e/p25Quality.mjs';
+import { installP25Helpers, recordingContextScript, voiceStartsScript } from '../tests/e2e/p25Helpers.mjs';
+import { alignChunks, codecOnly, describe, floatsFromBase64, measure, qualityTool, speechWords, wordsAt8k } from '../tests/e2e/p25Quality.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
@@ -20,6 +21,8 @@ const RECORDED_SECONDS = 10;
 const SPEAKERS = 15;
 const CROWD_SECONDS = 60;
 const PACKET_MS = 300;
+// CPU is measured over this long at the start and at the end of the crowd.
+const WINDOW_S = 10;
 
 const moduleFile = audioModuleFile(distDir);
 if (!moduleFile || !existsSync(path.join(distDir, 'imbe_vocoder.wasm')) || !existsSync(qualityTool)) {
@@ -47,6 +50,16 @@ const pick = (values, q) => sorted(values)[Math.min(values.length - 1, Math.floo
 function timing(label, values, realMs) {
   const f = (ms) => `${ms.toFixed(2).padStart(7)} ms (${((ms / realMs) * 100).toFixed(2)} %)`;
   console.log(`  ${label.padEnd(40)} median ${f(pick(values, 0.5))}  p95 ${f(pick(values, 0.95))}  worst ${f(Math.max(...values))}  of ${realMs} ms, ${values.length} samples`);
+}
+/** The round trip's output cut into its packets, each placed in the input on its own, measured against the input so placed. */
+function alignedPerPacket(input, trip) {
+  const output = floatsFromBase64(trip.output);
+  const packets = [];
+  trip.lengths.reduce((at, n) => (packets.push(wordsAt8k(output.subarray(at, at + n), trip.rate)), at + n), 0);
+  const { matched } = alignChunks(input, packets);
+  const joined = new Float32Array(matched.length);
+  packets.reduce((at, p) => (joined.set(Float32Array.from(p, (v) => v / 32768), at), at + p.length), 0);
+  return measure(matched, joined, 8000);
 }
 const quality = (label, figures) => console.log(`  ${label.padEnd(52)} ${describe(figures)}`);
 
@@ -93,6 +106,7 @@ async function conversionAndQuality() {
     const sentWords = wordsAt8k(sent, recorderTrip.rate);
     quality(`page path, recorder chunks, ${RECORDED_SECONDS} s, against the chunks`, measure(sentWords, floatsFromBase64(recorderTrip.output), recorderTrip.rate));
     quality('  the recorder chunks, first 2 s, against the input', measure(recorded.subarray(0, 16000), sent.subarray(0, 2 * recorderTrip.rate), recorderTrip.rate));
+    quality(`page path, recorder chunks, ${RECORDED_SECONDS} s, against the input, aligned per packet`, alignedPerPacket(recorded, recorderTrip));
     const delivered = sent.length / recorderTrip.rate;
     console.log(`  (the recorder delivered ${delivered.toFixed(2)} s in ${recorderTrip.chunks} chunks of 300 ms cycles: ${(((recorderTrip.chunks * 0.3 - delivered) / recorderTrip.chunks) * 1000).toFixed(1)} ms lost a restart)`);
 
@@ -118,19 +132,24 @@ async function crowd() {
   const cdp = await page.context().newCDPSession(page);
   const browserCdp = await browser.newBrowserCDPSession();
   try {
+    await page.evaluate(voiceStartsScript);
     await page.evaluate(async () => {
-      // The engine's own queues play what is decoded, on a running context.
-      await window.__makeP25Engine({ capture: false });
-      await window.__engine.resumeAudioContext();
+      // The engine's own queues play what is decoded, on a running context; each chunk's start is noted.
+      const engine = await window.__makeP25Engine({ capture: false });
+      window.__noteDecodedVoice(engine);
+      await engine.resumeAudioContext();
     });
     await cdp.send('Performance.enable');
-    const snapshot = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      const heap = await cdp.send('Runtime.getHeapUsage');
+    const load = async () => {
       const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
       const processes = (await browserCdp.send('SystemInfo.getProcessInfo')).processInfo;
+      return { at: performance.now(), task: metrics.TaskDuration, processes };
+    };
+    const memory = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      const heap = await cdp.send('Runtime.getHeapUsage');
       const wasm = await page.evaluate(() => window.__engine._p25DecoderPool?._decoders.values().next().value?._imbe._m.HEAP16.buffer.byteLength ?? 0);
-      return { at: performance.now(), heap, task: metrics.TaskDuration, processes, wasm };
+      return { heap, wasm };
     };
     // Every speaker sends a packet every 300 ms, the speakers spread over the period.
     const run = page.evaluate(async ({ packets, speakers, seconds, periodMs }) => {
@@ -146,23 +165,39 @@ async function crowd() {
           await new Promise((r) => setTimeout(r, Math.max(0, due - performance.now())));
         }
       }));
-      return { sent, decoders: engine._p25DecoderPool.size, queues: engine.audioBuffers.size };
+      // The last packets are still playing; the queues are read once they have drained.
+      await new Promise((r) => setTimeout(r, 1000));
+      const starts = window.__voiceStarts;
+      const playing = [...engine.audioBuffers.values()].filter((b) => b.isPlaying).length;
+      return { sent, decoders: engine._p25DecoderPool.size, queues: engine.audioBuffers.size, started: starts.length, playing,
+        seconds: starts.reduce((n, s) => n + s.length / s.rate, 0) };
     }, { packets, speakers: SPEAKERS, seconds: CROWD_SECONDS, periodMs: PACKET_MS });
-    await new Promise((r) => setTimeout(r, 2000));
-    const start = await snapshot();
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    await sleep(2000);
+    const memoryStart = await memory();
+    const first = [await load()];
+    await sleep(WINDOW_S * 1000);
+    first.push(await load());
+    await sleep((CROWD_SECONDS - 2 * WINDOW_S - 4) * 1000);
+    const last = [await load()];
+    await sleep(WINDOW_S * 1000);
+    last.push(await load());
     const result = await run;
-    const end = await snapshot();
+    const memoryEnd = await memory();
 
-    const wallS = (end.at - start.at) / 1000;
-    const cpu = (type) => {
+    const cpu = ([a, b], type) => {
+      const wallS = (b.at - a.at) / 1000;
       const sum = (s) => s.processes.filter((p) => type === 'all' || p.type === type).reduce((n, p) => n + p.cpuTime, 0);
-      return (((sum(end) - sum(start)) / wallS) * 100).toFixed(1) + ' %';
+      return (((sum(b) - sum(a)) / wallS) * 100).toFixed(1) + ' %';
     };
+    const busy = ([a, b]) => ((((b.task - a.task) * 1000) / (b.at - a.at)) * 100).toFixed(1) + ' %';
     const mb = (bytes) => (bytes / 1048576).toFixed(2) + ' MiB';
     console.log(`${SPEAKERS} speakers at once for ${CROWD_SECONDS} s, a packet of 15 frames every ${PACKET_MS} ms each (${result.sent} packets, ${result.decoders} decoders)`);
-    console.log(`  page main thread busy ${(((end.task - start.task) / wallS) * 100).toFixed(1)} % of the time; CPU of one core: page process ${cpu('renderer')}, all browser processes ${cpu('all')}`);
-    console.log(`  script heap used ${mb(start.heap.usedSize)} at the start, ${mb(end.heap.usedSize)} at the end (after collection); vocoder module memory ${mb(start.wasm)} / ${mb(end.wasm)}`);
-    if (result.queues === 0) console.log("  (the engine's voice queues play nothing in this build: these figures are the decoding alone)");
+    console.log(`  played through the voice queues: ${result.started} decoded chunks started (${result.seconds.toFixed(1)} s of voice) on ${result.queues} queues; ${result.playing} still playing 1 s after the last packet`);
+    for (const [label, span] of [[`first ${WINDOW_S} s`, first], [`last ${WINDOW_S} s`, last]]) {
+      console.log(`  ${label.padEnd(10)} page main thread busy ${busy(span)} of the time; CPU of one core: page process ${cpu(span, 'renderer')}, all browser processes ${cpu(span, 'all')}`);
+    }
+    console.log(`  script heap used ${mb(memoryStart.heap.usedSize)} at the start, ${mb(memoryEnd.heap.usedSize)} at the end (after collection); vocoder module memory ${mb(memoryStart.wasm)} / ${mb(memoryEnd.wasm)}`);
   } finally {
     await page.close();
   }

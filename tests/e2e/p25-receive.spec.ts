@@ -217,54 +217,77 @@ test('a new playback context gives the old pool back and decodes at the new rate
 });
 
 test('voice of another kind for a speaker whose IMBE voice plays or is queued is dropped', async ({ page, dispatch }) => {
-  await openP25Lab(page, dispatch);
+  await openP25Lab(page, dispatch, { offline: false });
+  // Each case brings speaker voice_4 into a state through the engine's own playback on a running
+  // context, then offers it a recorder chunk; `passes` is whether that reached the recorder path.
   const cases = [
-    { what: 'IMBE voice playing', buffer: { _imbeOwned: true, isPlaying: true, chunks: 0 }, passes: false },
-    { what: 'IMBE voice queued, not yet playing', buffer: { _imbeOwned: true, isPlaying: false, chunks: 1 }, passes: false },
-    { what: 'IMBE voice drained', buffer: { _imbeOwned: true, isPlaying: false, chunks: 0 }, passes: true },
-    { what: 'recorder voice playing', buffer: { _imbeOwned: false, isPlaying: true, chunks: 1 }, passes: true },
-    { what: 'no voice yet', buffer: null, passes: true },
+    { what: 'IMBE voice queued, within its jitter delay', state: 'imbe-queued', passes: false },
+    { what: 'IMBE voice playing', state: 'imbe-playing', passes: false },
+    { what: 'IMBE voice drained', state: 'imbe-drained', passes: true },
+    { what: 'recorder voice playing', state: 'recorder-playing', passes: true },
+    { what: 'no voice yet', state: 'none', passes: true },
   ];
+  await page.evaluate(async () => {
+    const w = window as unknown as P25Window & { __long: string };
+    const engine = await w.__makeP25Engine({ play: true });
+    // A second of coded tone.
+    w.__long = (await engine.processRecordingChunk(w.__wav(w.__sine(440, 4 * 2400, 8000, 0.3), 8000))).data;
+    engine.stopRecording();
+    await engine.flushP25();
+  });
   for (const p25Enabled of [true, false]) {
     for (const c of cases) {
-      const passed = await page.evaluate(async ({ buffer, p25Enabled }) => {
+      const passed = await page.evaluate(async ({ state, p25Enabled }) => {
         const w = window as unknown as P25Window;
-        const engine = w.__engine ?? (await w.__makeP25Engine());
+        const engine = w.__engine;
         engine.setRadioFxConfig({ p25Enabled });
-        engine.audioBuffers.delete('voice_4');
-        if (buffer) {
-          engine.audioBuffers.set('voice_4', {
-            chunks: Array.from({ length: buffer.chunks }, () => engine.audioContext.createBuffer(1, 960, 48000)),
-            isPlaying: buffer.isPlaying, gainNode: null, _imbeOwned: buffer._imbeOwned, _rfChain: null,
-            _lastChunkTime: 0, _draining: false, _drainTimeout: null,
-          });
+        const key = 'voice_4';
+        engine.stopAllAudio();
+        engine.audioBuffers.delete(key);
+        const queue = () => engine.audioBuffers.get(key);
+        // A second of a tone, so the voice still plays when the chunk is offered.
+        const tone = w.__sine(440, 48000, 48000, 0.3);
+        if (state === 'imbe-queued') {
+          const audio = engine.audioContext.createBuffer(1, tone.length, 48000);
+          audio.copyToChannel(tone, 0);
+          engine.queueDecodedVoiceBuffer(key, audio);
+        } else if (state.startsWith('imbe')) {
+          const heard = w.__queued.length;
+          engine.playAudio(key, (w as unknown as { __long: string }).__long, 'imbe');
+          await w.__until(() => w.__queued.length > heard && queue()?.isPlaying && queue()?.chunks.length === 0);
+          if (state === 'imbe-drained') await w.__until(() => !queue()?.isPlaying, 5000);
+        } else if (state === 'recorder-playing') {
+          const chunk = new Uint8Array(await w.__wav(tone, 48000).arrayBuffer());
+          let binary = '';
+          for (const byte of chunk) binary += String.fromCharCode(byte);
+          engine.playAudio(key, btoa(binary), 'opus');
+          await w.__until(() => queue()?.isPlaying && queue()?.chunks.length === 0);
         }
         const before = w.__own.playAudio.length;
-        engine.playAudio('voice_4', 'T2dnUwACAAAAAAAAAAA=', 'opus');
+        engine.playAudio(key, 'T2dnUwACAAAAAAAAAAA=', 'opus');
         return w.__own.playAudio.length - before === 1;
-      }, { buffer: c.buffer, p25Enabled });
+      }, { state: c.state, p25Enabled });
       expect(passed, `${c.what} (p25Enabled ${p25Enabled})`).toBe(c.passes);
     }
   }
 });
 
 test('a stop lets playing IMBE voice drain for 500 ms and drops its packets meanwhile; a second patch does not lengthen it', async ({ page, dispatch }) => {
-  await openP25Lab(page, dispatch);
-  await engineWithToneVectors(page);
+  await openP25Lab(page, dispatch, { offline: false });
   const result = await page.evaluate(async () => {
-    const w = window as unknown as P25Window & { __tone: number[][] };
-    const engine = w.__engine;
+    const w = window as unknown as P25Window;
+    const engine = await w.__makeP25Engine({ play: true });
     w.__audio.patchAudioManagerForP25(engine);
     const key = 'voice_2';
-    const packet = w.__packet(w.__tone.slice(0, 2));
-    engine.playAudio(key, packet, 'imbe');
-    await w.__until(() => w.__queued.length === 1);
-    // The queue as a playback run leaves it while IMBE voice plays.
-    const buffer = {
-      chunks: [], isPlaying: true, gainNode: null, _imbeOwned: true, _rfChain: null,
-      _lastChunkTime: Date.now(), _draining: false, _drainTimeout: null as unknown,
-    };
-    engine.audioBuffers.set(key, buffer);
+    // Two seconds of coded tone, so the voice is still playing when it is stopped.
+    const payload = await engine.processRecordingChunk(w.__wav(w.__sine(440, 16000, 8000, 0.3), 8000));
+    engine.stopRecording();
+    await engine.flushP25();
+    const long = payload.data;
+    const short = w.__packet(w.__vectors(long).slice(0, 2));
+    engine.playAudio(key, long, 'imbe');
+    const buffer = () => engine.audioBuffers.get(key);
+    await w.__until(() => w.__queued.length === 1 && buffer()?.isPlaying && buffer()?.chunks.length === 0);
     // The drain's timer is caught, so the test decides when it fires.
     const timers: Array<{ ms: number; fire: () => void }> = [];
     const realSetTimeout = window.setTimeout;
@@ -273,29 +296,31 @@ test('a stop lets playing IMBE voice drain for 500 ms and drops its packets mean
     (window as any).setTimeout = realSetTimeout;
     const during = {
       timers: timers.map((t) => t.ms),
-      draining: buffer._draining,
+      draining: buffer()._draining,
+      playing: buffer().isPlaying,
       ownStops: w.__own.stopAudio.filter((a) => a[0] === key).length,
       decoderKept: engine._p25DecoderPool._decoders.has(key),
     };
-    engine.playAudio(key, packet, 'imbe');
+    engine.playAudio(key, short, 'imbe');
     await new Promise((r) => setTimeout(r, 100));
     const queuedDuringDrain = w.__queued.length - 1;
     timers[0].fire();
-    const after = { draining: buffer._draining, ownStops: w.__own.stopAudio.filter((a) => a[0] === key).length };
-    engine.playAudio(key, packet, 'imbe');
+    const after = { draining: buffer()._draining, playing: buffer().isPlaying, ownStops: w.__own.stopAudio.filter((a) => a[0] === key).length };
+    engine.playAudio(key, short, 'imbe');
     await w.__until(() => w.__queued.length === 2);
 
     // With the path off, a stop silences at once.
     engine.setRadioFxConfig({ p25Enabled: false });
-    Object.assign(buffer, { isPlaying: true, _imbeOwned: true, _draining: false });
+    engine.playAudio(key, long, 'imbe');
+    await w.__until(() => w.__queued.length === 3 && buffer()?.isPlaying && buffer()?._imbeOwned);
     engine.stopAudio(key);
-    const off = { draining: buffer._draining, imbeOwned: buffer._imbeOwned, ownStops: w.__own.stopAudio.filter((a) => a[0] === key).length };
+    const off = { draining: buffer()._draining, playing: buffer().isPlaying, imbeOwned: buffer()._imbeOwned, ownStops: w.__own.stopAudio.filter((a) => a[0] === key).length };
     return { during, queuedDuringDrain, after, off };
   });
-  expect(result.during).toEqual({ timers: [500], draining: true, ownStops: 0, decoderKept: false });
+  expect(result.during).toEqual({ timers: [500], draining: true, playing: true, ownStops: 0, decoderKept: false });
   expect(result.queuedDuringDrain, 'packets during the drain').toBe(0);
-  expect(result.after).toEqual({ draining: false, ownStops: 1 });
-  expect(result.off).toEqual({ draining: false, imbeOwned: false, ownStops: 2 });
+  expect(result.after).toEqual({ draining: false, playing: false, ownStops: 1 });
+  expect(result.off).toEqual({ draining: false, playing: false, imbeOwned: false, ownStops: 2 });
 });
 
 test("a packet arriving after the playback ended a drain early cancels the drain's timer", async ({ page, dispatch }) => {
@@ -319,11 +344,13 @@ test("a packet arriving after the playback ended a drain early cancels the drain
 });
 
 test("a speaker's codec instance is given back after 5 s without packets, but not while its voice still plays", async ({ page, dispatch }) => {
-  await openP25Lab(page, dispatch);
-  await engineWithToneVectors(page);
+  await openP25Lab(page, dispatch, { offline: false });
   const result = await page.evaluate(async () => {
-    const w = window as unknown as P25Window & { __tone: number[][] };
-    const engine = w.__engine;
+    const w = window as unknown as P25Window;
+    const engine = await w.__makeP25Engine({ play: true });
+    const payload = await engine.processRecordingChunk(w.__wav(w.__sine(440, 4800, 8000, 0.3), 8000));
+    engine.stopRecording();
+    await engine.flushP25();
     const key = 'voice_11';
     // Timers of 5 s are caught, so the test decides when they fire; all others run as usual.
     const idle: Array<() => void> = [];
@@ -331,20 +358,18 @@ test("a speaker's codec instance is given back after 5 s without packets, but no
     (window as any).setTimeout = (fire: () => void, ms: number, ...rest: unknown[]) =>
       ms === 5000 ? (idle.push(fire), -1) : realSetTimeout(fire, ms, ...rest);
     try {
-      const packet = w.__packet(w.__tone.slice(0, 2));
-      engine.playAudio(key, packet, 'imbe');
-      await w.__until(() => w.__queued.length === 1);
-      const buffer = { chunks: [], isPlaying: true, gainNode: null, _imbeOwned: true, _rfChain: null, _lastChunkTime: 0, _draining: false, _drainTimeout: null };
-      engine.audioBuffers.set(key, buffer);
-      const steps: Array<{ timers: number; decoder: boolean }> = [];
-      const step = () => steps.push({ timers: idle.length, decoder: engine._p25DecoderPool._decoders.has(key) });
+      const buffer = () => engine.audioBuffers.get(key);
+      engine.playAudio(key, payload.data, 'imbe');
+      await w.__until(() => w.__queued.length === 1 && buffer()?.isPlaying);
+      const steps: Array<{ timers: number; decoder: boolean; playing: boolean }> = [];
+      const step = () => steps.push({ timers: idle.length, decoder: engine._p25DecoderPool._decoders.has(key), playing: buffer().isPlaying });
       step();
       idle.shift()!(); // still playing: kept, and the wait starts again
       step();
-      buffer.isPlaying = false;
-      idle.shift()!(); // quiet: given back
+      await w.__until(() => !buffer().isPlaying, 5000);
+      idle.shift()!(); // drained: given back
       step();
-      engine.playAudio(key, packet, 'imbe');
+      engine.playAudio(key, payload.data, 'imbe');
       await w.__until(() => w.__queued.length === 2);
       step();
       return steps;
@@ -353,10 +378,10 @@ test("a speaker's codec instance is given back after 5 s without packets, but no
     }
   });
   expect(result).toEqual([
-    { timers: 1, decoder: true },
-    { timers: 1, decoder: true },
-    { timers: 0, decoder: false },
-    { timers: 1, decoder: true },
+    { timers: 1, decoder: true, playing: true },
+    { timers: 1, decoder: true, playing: true },
+    { timers: 0, decoder: false, playing: false },
+    { timers: 1, decoder: true, playing: true },
   ]);
 });
 

@@ -1,6 +1,15 @@
 import type { Page } from '@playwright/test';
 
 export function recordingContextScript(): void;
+export function voiceStartsScript(): void;
+
+/** A decoded voice chunk's start on its context (context seconds) and its length in frames. */
+export interface VoiceStart {
+  key: string;
+  when: number;
+  length: number;
+  rate: number;
+}
 export function installP25Helpers(page: Page): Promise<void>;
 
 /** What the page holds after `installP25Helpers`. */
@@ -20,7 +29,10 @@ export interface P25Window {
   __recordChunks(buffer: AudioBuffer, cycleMs?: number): Promise<Blob[]>;
   __floatsToBase64(samples: Float32Array): string;
   __p25RoundTrip(words: number[], options?: { recorder?: boolean }): Promise<RoundTrip>;
-  __makeP25Engine(options?: { p25Enabled?: boolean; capture?: boolean }): Promise<any>;
+  __makeP25Engine(options?: { p25Enabled?: boolean; capture?: boolean; play?: boolean }): Promise<any>;
+  __voiceStarts: VoiceStart[];
+  __decodedVoiceCount: number;
+  __noteDecodedVoice(engine: any): void;
 }
 
 export interface RoundTrip {
@@ -31,6 +43,8 @@ export interface RoundTrip {
   rate: number;
   /** Base64 of the float samples that reached the queue, at `rate`. */
   output: string;
+  /** Samples of each packet as it reached the queue, in order. */
+  lengths: number[];
   /** Base64 of the decoded recorder chunks joined, at `rate`, for recorder chunks. */
   sent: string | null;
 }

@@ -9,6 +9,34 @@ export function recordingContextScript() {
   window.__RealAudioContext = window.AudioContext;
 }
 
+/**
+ * Notes every start of a decoded voice chunk, on any context, in `__voiceStarts` ({ key, when,
+ * length, rate }: context time and frames). `__noteDecodedVoice(engine)` marks (and counts in
+ * `__decodedVoiceCount`) the chunks the P25 path hands to that engine's voice queues, passing them
+ * on unchanged. Runs as an init script, or
+ * at any time before the first chunk plays.
+ */
+export function voiceStartsScript() {
+  const w = window;
+  const decoded = new WeakMap();
+  w.__voiceStarts = [];
+  w.__decodedVoiceCount = 0;
+  w.__noteDecodedVoice = (engine) => {
+    const queue = engine.queueDecodedVoiceBuffer.bind(engine);
+    engine.queueDecodedVoiceBuffer = (key, buffer) => {
+      decoded.set(buffer, key);
+      w.__decodedVoiceCount += 1;
+      queue(key, buffer);
+    };
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+    const key = this.buffer && decoded.get(this.buffer);
+    if (key) w.__voiceStarts.push({ key, when: Math.max(when, this.context.currentTime), length: this.buffer.length, rate: this.buffer.sampleRate });
+    return start.call(this, when, ...rest);
+  };
+}
+
 export async function installP25Helpers(page) {
   await page.evaluate(() => {
     const w = window;
@@ -157,11 +185,14 @@ export async function installP25Helpers(page) {
         convertMs,
         rate: engine.audioContext.sampleRate,
         output: w.__floatsToBase64(output),
+        lengths: w.__queued.slice(before).map((q) => q.samples.length),
         sent: recorder ? w.__floatsToBase64(join(sent)) : null,
       };
     };
 
-    w.__makeP25Engine = async ({ p25Enabled = true, capture = true } = {}) => {
+    // With `capture` the decoded voice is taken at the queue's entry into `__queued` and goes no
+    // further; with `play` it is also noted there and then played by the engine's own queues.
+    w.__makeP25Engine = async ({ p25Enabled = true, capture = true, play = false } = {}) => {
       const engine = new w.__audio.AudioManager();
       await w.__until(() => engine.fxInputGain);
       engine.setRadioFxConfig({ p25Enabled });
@@ -178,9 +209,12 @@ export async function installP25Helpers(page) {
       }
       w.__audio.patchAudioManagerForP25(engine);
       w.__queued = [];
-      if (capture) {
-        engine.queueDecodedVoiceBuffer = (key, buffer) =>
+      if (capture || play) {
+        const queue = engine.queueDecodedVoiceBuffer.bind(engine);
+        engine.queueDecodedVoiceBuffer = (key, buffer) => {
           w.__queued.push({ key, samples: buffer.getChannelData(0).slice(), rate: buffer.sampleRate });
+          if (play) queue(key, buffer);
+        };
       }
       w.__engine = engine;
       return engine;

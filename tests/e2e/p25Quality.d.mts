@@ -16,3 +16,8 @@ export function wordsAt8k(floats: Float32Array, rate: number): Int16Array;
 export function measure(reference: Int16Array, test: Float32Array, rate: number): QualityFigures;
 export function codecOnly(): QualityFigures;
 export function describe(figures: QualityFigures): string;
+export function alignChunks(
+  reference: Int16Array,
+  chunks: Int16Array[],
+  options?: { firstSearch?: number; back?: number; ahead?: number },
+): { placed: Array<{ offset: number; fit: number }>; matched: Int16Array };

@@ -70,3 +70,89 @@ export function describe(figures) {
   const f = figures;
   return `delay ${String(f.delay).padStart(5)}  corr all/active ${f.corrAll.toFixed(4)} / ${f.corrActive.toFixed(4)}  level ${f.levelDb >= 0 ? '+' : ''}${f.levelDb.toFixed(2)} dB  mel distance ${f.lsdMel.toFixed(2)} dB, gain removed ${f.lsdMelGainRemoved.toFixed(2)} dB  (${f.frames} frames, ${f.active} active)`;
 }
+
+// ---- Alignment per chunk ----
+// A recorder that is restarted every 300 ms loses a few milliseconds of sound at each restart, so
+// what a console heard drifts against what was spoken and one delay cannot align a long stretch.
+// Each played chunk is instead placed where its log-energy envelope fits the input best, searched
+// near where the chunk before it ended.
+
+const ENV_WINDOW = 160;
+const ENV_HOP = 8;
+
+/** Log energy (dB) of 20 ms windows of 16-bit words every 1 ms, as the quality tool takes it. */
+function envelope(x) {
+  const n = Math.max(0, Math.floor((x.length - ENV_WINDOW) / ENV_HOP) + 1);
+  const out = new Float64Array(n);
+  for (let k = 0; k < n; k++) {
+    let e = 0;
+    for (let i = k * ENV_HOP; i < k * ENV_HOP + ENV_WINDOW; i++) e += x[i] * x[i];
+    out[k] = 10 * Math.log10(1 + e / ENV_WINDOW);
+  }
+  return out;
+}
+
+function pearson(a, b, from, n) {
+  let ma = 0;
+  let mb = 0;
+  for (let i = 0; i < n; i++) (ma += a[i]), (mb += b[from + i]);
+  ma /= n;
+  mb /= n;
+  let sab = 0;
+  let saa = 0;
+  let sbb = 0;
+  for (let i = 0; i < n; i++) {
+    const da = a[i] - ma;
+    const db = b[from + i] - mb;
+    sab += da * db;
+    saa += da * da;
+    sbb += db * db;
+  }
+  return saa > 0 && sbb > 0 ? sab / Math.sqrt(saa * sbb) : 0;
+}
+
+/**
+ * Places each chunk (16-bit words at 8 kHz, in playing order) in `reference` (8 kHz words). The first
+ * chunk with a shape of its own is searched in the reference's first `firstSearch` samples, each
+ * later one from `back` samples before to `ahead` samples after the end of the one before it; a
+ * chunk without a shape (silence) is placed right after the one before it (the leading ones right
+ * before the first placed). Returns each chunk's offset and fit, and the reference cut to match the
+ * chunks joined.
+ */
+export function alignChunks(reference, chunks, { firstSearch = 24000, back = 160, ahead = 800 } = {}) {
+  const refEnv = envelope(reference);
+  const placed = [];
+  let expected = null;
+  for (const chunk of chunks) {
+    const env = envelope(chunk);
+    const flat = env.length < 2 || Math.max(...env) - Math.min(...env) < 3;
+    if (flat) {
+      placed.push({ offset: expected, fit: 0 });
+      if (expected !== null) expected += chunk.length;
+      continue;
+    }
+    const lo = expected === null ? 0 : Math.max(0, expected - back);
+    const hi = Math.min(expected === null ? firstSearch : expected + ahead, reference.length - chunk.length);
+    let best = { offset: Math.max(0, Math.min(expected ?? 0, reference.length - chunk.length)), fit: 0 };
+    for (let o = lo; o <= hi; o += ENV_HOP) {
+      const fit = pearson(env, refEnv, o / ENV_HOP, env.length);
+      if (fit > best.fit) best = { offset: o, fit };
+    }
+    if (expected === null) {
+      // The silent chunks before the first placed one lead up to it.
+      let at = best.offset;
+      for (let k = placed.length - 1; k >= 0; k--) placed[k].offset = Math.max(0, (at -= chunks[k].length));
+    }
+    placed.push(best);
+    expected = best.offset + chunk.length;
+  }
+  for (const p of placed) p.offset ??= 0;
+  const total = chunks.reduce((n, c) => n + c.length, 0);
+  const matched = new Int16Array(total);
+  let at = 0;
+  chunks.forEach((chunk, k) => {
+    matched.set(reference.subarray(placed[k].offset, placed[k].offset + chunk.length), at);
+    at += chunk.length;
+  });
+  return { placed, matched };
+}

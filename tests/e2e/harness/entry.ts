@@ -153,6 +153,8 @@ const harness = {
   removePatch,
   fetchTones,
   useFakeEngine,
+  /** The real engine once the core has made it (undefined with the silent engine or before). */
+  audioEngine: () => audioEnginePort.existing() as unknown as Record<string, any> | undefined,
   /** The fake engine's calls, with their page times. */
   engineCalls: () => fakeEngine?.calls ?? [],
   engineSettings: () => fakeEngine?.settings,
