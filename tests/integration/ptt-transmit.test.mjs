@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
-import { startOtherWindow, xdotool } from './lib/x11-tools.mjs';
+import { globalPttInputs, selectPttInput, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
 import {
   launchSignedIn, outputMarks, startedOscillators, talkingEndIndex, toneBursts, transmissionAt, until,
 } from './lib/signed-in-console.mjs';
@@ -47,15 +47,9 @@ describe('a transmission from the global push-to-talk input while another window
     }
   });
 
-  const cases = [
-    { name: 'the keyboard key T', settings: { ptt_type: 'keyboard', ptt_key: 'T' }, down: ['keydown', 't'], up: ['keyup', 't'] },
-    { name: 'the back side button', settings: { ptt_type: 'mouse', ptt_mouse_button: 4 }, down: ['mousedown', '8'], up: ['mouseup', '8'] },
-  ];
-  for (const c of cases) {
+  for (const c of globalPttInputs) {
     test(c.name, async () => {
-      const current = (await app.page.invoke('get_settings')).value;
-      await app.page.invoke('update_settings', { newSettings: { ...current, ...c.settings } });
-      await other.focus();
+      await selectPttInput(app.page, c, other);
       // The pointer rests on the other window, so a button press lands there and not in the console.
       await xdotool(frame.display, 'mousemove', '--window', other.id, '20', '20');
       const marks = await outputMarks(app.page);
