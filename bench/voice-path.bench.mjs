@@ -96,8 +96,12 @@ async function chunkSizes(browser) {
       await new Promise((r) => setTimeout(r, 300));
       const out = [];
       for (const blob of chunks) {
-        const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await blob.arrayBuffer());
-        out.push({ bytes: blob.size, seconds: audio.duration });
+        try {
+          const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await blob.arrayBuffer());
+          out.push({ bytes: blob.size, seconds: audio.duration });
+        } catch (err) {
+          out.push({ bytes: blob.size, seconds: NaN, error: String(err) });
+        }
       }
       engine.dispose();
       return out;
@@ -154,7 +158,8 @@ try {
   console.log(`  stream opened first:  median ${fmt(median(cold))} ms, worst ${fmt(Math.max(...cold))} ms`);
 
   const sizes = await chunkSizes(speechBrowser);
-  const whole = sizes.slice(0, -1);
+  const refused = sizes.filter((c) => c.error);
+  const whole = sizes.slice(0, -1).filter((c) => !c.error);
   const bytes = whole.map((c) => c.bytes);
   const seconds = whole.reduce((s, c) => s + c.seconds, 0);
   const total = whole.reduce((s, c) => s + c.bytes, 0);
@@ -163,6 +168,8 @@ try {
     `median length ${(median(whole.map((c) => c.seconds)) * 1000).toFixed(0)} ms`);
   console.log(`  ${((total * 8) / seconds / 1000).toFixed(1)} kbit/s with each chunk's own container header; last chunk ${sizes[sizes.length - 1].bytes} bytes`);
   console.log(`  base64 in a voice message: median ${Math.ceil(median(bytes) / 3) * 4} characters`);
+  console.log(`  chunks that did not decode alone: ${refused.length}` +
+    (refused.length ? ` (${refused.map((c) => `${c.bytes} bytes at #${sizes.indexOf(c)}: ${c.error}`).join('; ')})` : ''));
 
   const { latencies, outputLatencyMs, chunks } = await receiveLatency(toneBrowser);
   const heard = latencies.filter((v) => Number.isFinite(v));

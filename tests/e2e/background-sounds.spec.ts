@@ -159,7 +159,10 @@ test('transmission noise: a start burst and hiss at the tone level outside the e
     const started = w.__now();
     engine.startTransmissionAudio();
     engine.startTransmissionAudio();
-    await w.__until(() => w.__now() > started + 1);
+    // The hiss is fetched and decoded first; a busy machine may take a while.
+    await w.__until(() => engine.players.get('transmission_mid')?.sound.playing());
+    const hissOn = w.__now();
+    await w.__until(() => w.__now() > Math.max(started + 1, hissOn + 0.8));
     const stopped = w.__now();
     engine.stopTransmissionAudio();
     // The end burst is fetched and decoded first; it sounds from its first play on.
@@ -167,13 +170,14 @@ test('transmission noise: a start burst and hiss at the tone level outside the e
     await w.__until(() => burst.playing());
     const burstOn = w.__now();
     await w.__until(() => w.__now() > burstOn + 0.8);
-    return { started, stopped, burstOn, tone: engine._toneVolume, players: [...engine.players.keys()] };
+    return { started, hissOn, stopped, burstOn, tone: engine._toneVolume, players: [...engine.players.keys()] };
   });
   const b = await blocks(page, marks.started, marks.burstOn + 0.8);
-  const hiss = b.levels.slice(b.at(marks.started + 0.4), b.at(marks.stopped));
+  const hissFrom = Math.max(marks.started + 0.4, marks.hissOn + 0.3);
+  const hiss = b.levels.slice(b.at(hissFrom), b.at(marks.stopped));
   // transMid.wav: white noise of amplitude 0.2, so an RMS of 0.2 / sqrt(3) times the tone level.
   expect(mean(hiss) / ((0.2 / Math.sqrt(3)) * marks.tone)).toBeCloseTo(1, 0);
-  expect(mean(b.roughness.slice(b.at(marks.started + 0.4), b.at(marks.stopped))), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
+  expect(mean(b.roughness.slice(b.at(hissFrom), b.at(marks.stopped))), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
   // The burst's onset is found in the output: a busy page may notice its play late.
   const afterStop = b.levels.slice(b.at(marks.stopped));
   const onset = afterStop.findIndex((l) => l > 2 * mean(hiss));

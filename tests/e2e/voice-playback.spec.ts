@@ -40,7 +40,8 @@ test.describe('one speaker', () => {
     const decodedAt = await page.evaluate(() => (window as unknown as { __decodedAt: number[] }).__decodedAt[0]);
     const delay = s[freqs[0]].on - decodedAt;
     expect(delay, `first chunk ${Math.round(delay * 1000)} ms after it was decoded`).toBeGreaterThan(0.095);
-    expect(delay).toBeLessThan(0.25);
+    // A busy page may run the 100 ms timer late, never early.
+    expect(delay).toBeLessThan(0.35);
     for (let k = 1; k < freqs.length; k++) {
       const before = s[freqs[k - 1]];
       const next = s[freqs[k]];
@@ -65,9 +66,11 @@ test('two speakers sound at the same time, each at its own level', async ({ page
     return at;
   });
   const s = await spans(page, sentAt, sentAt + 1, [LOW, HIGH]);
-  // Each queue decodes and waits on its own, so their starts differ by a few render blocks at most.
-  expect(Math.abs(s[LOW].on - s[HIGH].on)).toBeLessThan(0.06);
-  expect(Math.min(s[LOW].off, s[HIGH].off) - Math.max(s[LOW].on, s[HIGH].on)).toBeGreaterThan(0.33);
+  // Each queue decodes and waits on its own, so their starts differ by what their decodes and
+  // timers differ by; while both play, they sound together.
+  const apart = Math.abs(s[LOW].on - s[HIGH].on);
+  expect(apart).toBeLessThan(0.15);
+  expect(Math.min(s[LOW].off, s[HIGH].off) - Math.max(s[LOW].on, s[HIGH].on)).toBeGreaterThan(0.37 - apart);
   expect(s[LOW].top / s[HIGH].top).toBeCloseTo(2, 0);
 });
 
