@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
-import { startOtherWindow, xdotool } from './lib/x11-tools.mjs';
+import { globalPttInputs, selectPttInput, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
 import { startDispatchServer } from '../dispatch-server/server.mjs';
 
 const APP_ID = 'app.vellicor.panel';
@@ -119,15 +119,9 @@ describe('the console in the desktop host', () => {
       consoleLines = await app.page.collectConsole('[dispatch] Push-to-talk');
     });
 
-    const cases = [
-      { name: 'the keyboard key T, held past auto-repeat', settings: { ptt_type: 'keyboard', ptt_key: 'T' }, down: ['keydown', 't'], up: ['keyup', 't'] },
-      { name: 'the back side button', settings: { ptt_type: 'mouse', ptt_mouse_button: 4 }, down: ['mousedown', '8'], up: ['mouseup', '8'] },
-    ];
-    for (const c of cases) {
-      test(c.name, async () => {
-        const current = (await app.page.invoke('get_settings')).value;
-        await app.page.invoke('update_settings', { newSettings: { ...current, ...c.settings } });
-        await other.focus();
+    for (const c of globalPttInputs) {
+      test(c.down[0] === 'keydown' ? `${c.name}, held past auto-repeat` : c.name, async () => {
+        await selectPttInput(app.page, c, other);
         consoleLines.length = 0;
         await xdotool(frame.display, ...c.down);
         await sleep(1200);

@@ -73,3 +73,18 @@ export async function startOtherWindow(display, title = 'other-application') {
     },
   };
 }
+
+// The host's push-to-talk inputs the tests press: the settings that select each, and the
+// xdotool steps that press and release it (the back side button is X button 8).
+export const globalPttInputs = [
+  { name: 'the keyboard key T', settings: { ptt_type: 'keyboard', ptt_key: 'T' }, down: ['keydown', 't'], up: ['keyup', 't'] },
+  { name: 'the back side button', settings: { ptt_type: 'mouse', ptt_mouse_button: 4 }, down: ['mousedown', '8'], up: ['mouseup', '8'] },
+];
+
+// Makes `input` the host's push-to-talk through the page's update_settings, and gives the other
+// window the focus.
+export async function selectPttInput(page, input, other) {
+  const current = (await page.invoke('get_settings')).value;
+  await page.invoke('update_settings', { newSettings: { ...current, ...input.settings } });
+  await other.focus();
+}
