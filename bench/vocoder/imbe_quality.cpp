@@ -99,11 +99,11 @@ int main(int argc, char** argv) {
     if (histogram[L]) std::printf(" %d:%d", L, histogram[L]);
   std::printf("\n");
 
-  std::printf("full-scale output (share of samples, longest run, peak; bound in brackets):\n");
+  std::printf("full-scale output (share and count of samples, longest run, peak; bound in brackets):\n");
   for (const auto& c : saturation::cases(speech, fv, 1000000)) {
     const saturation::Figures f = c.run();
-    std::printf("  %-40s %8.4f %% [%.4f]  run %3d [%d]  peak %5d\n", c.name.c_str(), 100.0 * f.share(),
-                100.0 * c.maxShare, f.longestRun, c.maxRun, f.peak);
+    std::printf("  %-40s %9.5f %% [%.4f] %9lld of %10lld  run %3d [%d]  peak %5d\n", c.name.c_str(),
+                100.0 * f.share(), 100.0 * c.maxShare, f.atFullScale, f.samples, f.longestRun, c.maxRun, f.peak);
   }
   return 0;
 }

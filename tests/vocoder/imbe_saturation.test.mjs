@@ -152,7 +152,7 @@ describe('imbe_vocoder.wasm at full scale', { skip }, () => {
     test(name, async (t) => {
       const f = await run();
       const share = f.atFullScale / f.samples;
-      t.diagnostic(`${(100 * share).toFixed(5)} % at full scale, longest run ${f.longestRun}, peak ${f.peak}`);
+      t.diagnostic(`${(100 * share).toFixed(5)} % (${f.atFullScale} samples) at full scale, longest run ${f.longestRun}, peak ${f.peak}`);
       assert.ok(share <= maxShare, `${(100 * share).toFixed(5)} % of samples at full scale, at most ${100 * maxShare} %`);
       assert.ok(f.longestRun <= maxRun, `a run of ${f.longestRun} full-scale samples, at most ${maxRun}`);
     });

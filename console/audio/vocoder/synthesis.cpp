@@ -76,10 +76,10 @@ void limitPeak(SynthFrame& frame) {
     if (hi > lo) noisePower += (hi - lo) * a * a / (2.0 * kNoiseReferenceBins);
   }
   const double peak = voicedSum + kNoisePeakFactor * std::sqrt(noisePower);
-  if (!(peak <= kPeakLimit)) {
-    const float scale = std::isfinite(peak) ? static_cast<float>(kPeakLimit / peak) : 0.f;
-    for (int l = 1; l <= frame.L; ++l) frame.amplitude[l] *= scale;
-  }
+  if (peak <= kPeakLimit) return;
+  const float scale = static_cast<float>(kPeakLimit / peak);
+  // An amplitude beyond float range would turn into NaN here: silence instead.
+  for (int l = 1; l <= frame.L; ++l) frame.amplitude[l] = std::isfinite(peak) ? frame.amplitude[l] * scale : 0.f;
 }
 
 // Phase increment per sample; wraps like the phase itself.

@@ -20,8 +20,8 @@ TEST(Saturation, CodecStaysBelowTheReferenceFigures) {
   const auto fv = vectors::readFrameVectors("speech.fv");
   for (const auto& c : saturation::cases(speech, fv, 1000000)) {
     const saturation::Figures f = c.run();
-    std::printf("%-40s %.5f %% at full scale, longest run %d, peak %d\n", c.name.c_str(), 100.0 * f.share(),
-                f.longestRun, f.peak);
+    std::printf("%-40s %.5f %% (%lld samples) at full scale, longest run %d, peak %d\n", c.name.c_str(),
+                100.0 * f.share(), f.atFullScale, f.longestRun, f.peak);
     EXPECT_LE(f.share(), c.maxShare) << c.name;
     EXPECT_LE(f.longestRun, c.maxRun) << c.name;
   }
