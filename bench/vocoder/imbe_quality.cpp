@@ -1,6 +1,7 @@
 // imbe_quality REFERENCE.raw TEST.raw: prints the objective quality figures of
 // TEST (16-bit mono 8 kHz) against REFERENCE. Without arguments it measures
-// this codec on the shared test speech.
+// this codec on the shared test speech, then its full-scale output on random
+// vectors, bit errors and loud input.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "imbe_stream.h"
 #include "quality_measure.h"
+#include "saturation_measure.h"
 
 namespace {
 
@@ -96,5 +98,12 @@ int main(int argc, char** argv) {
   for (int L = 9; L <= 56; ++L)
     if (histogram[L]) std::printf(" %d:%d", L, histogram[L]);
   std::printf("\n");
+
+  std::printf("full-scale output (share and count of samples, longest run, peak; bound in brackets):\n");
+  for (const auto& c : saturation::cases(speech, fv, 1000000)) {
+    const saturation::Figures f = c.run();
+    std::printf("  %-40s %9.5f %% [%.4f] %9lld of %10lld  run %3d [%d]  peak %5d\n", c.name.c_str(),
+                100.0 * f.share(), 100.0 * c.maxShare, f.atFullScale, f.samples, f.longestRun, c.maxRun, f.peak);
+  }
   return 0;
 }

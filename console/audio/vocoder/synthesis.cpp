@@ -19,6 +19,7 @@ struct Tables {
   static constexpr int kCosBits = 12;
   float cosine[1 << kCosBits];
   float glide[kSamplesPerFrame];     // weight of the new frame: 0 .. 1 around mid-frame
+  float glideOut[kSamplesPerFrame];  // 1 - glide
   float fadeIn[kSamplesPerFrame];    // equal-power cross-fade on the same curve
   float fadeOut[kSamplesPerFrame];
   Tables() {
@@ -28,6 +29,7 @@ struct Tables {
       double x = (n + 0.5 - start) / kGlideSamples;
       x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
       glide[n] = static_cast<float>(0.5 - 0.5 * std::cos(kPi * x));
+      glideOut[n] = 1.f - glide[n];
       fadeIn[n] = static_cast<float>(std::sin(0.5 * kPi * glide[n]));
       fadeOut[n] = static_cast<float>(std::cos(0.5 * kPi * glide[n]));
     }
@@ -39,6 +41,45 @@ struct Tables {
 const Tables& tables() {
   static const Tables t;
   return t;
+}
+
+// Loudest output a frame may ask for, a little below full scale so that the
+// rare noise peak beyond the estimate still fits.
+constexpr float kPeakLimit = 0.9f * 32767.f;
+// Noise peaks counted into a frame's loudness, in standard deviations.
+constexpr float kNoisePeakFactor = 4.f;
+
+// The 512-point bins [lo, hi) of the band around harmonic l; empty when hi <= lo.
+void noiseBand(int l, float w0, int& lo, int& hi) {
+  const double binsPerRadian = kNoiseFft / (2.0 * kPi);
+  lo = static_cast<int>(std::ceil((l - 0.5) * w0 * binsPerRadian));
+  hi = static_cast<int>(std::ceil((l + 0.5) * w0 * binsPerRadian));
+  if (lo < 1) lo = 1;
+  if (hi > kNoiseFft / 2) hi = kNoiseFft / 2;
+}
+
+// Harmonics keep their phases locked to the fundamental, so voiced peaks add
+// up to the sum of the amplitudes; noise adds a few of its deviations on top.
+// A frame asking for more than the limit is scaled down as a whole, which
+// keeps its spectral shape and bounds the glides into and out of it.
+void limitPeak(SynthFrame& frame) {
+  double voicedSum = 0.0, noisePower = 0.0;
+  for (int l = 1; l <= frame.L; ++l) {
+    const double a = frame.amplitude[l];
+    if (!(a > 0.0)) continue;
+    if (frame.voiced[l]) {
+      voicedSum += a;
+      continue;
+    }
+    int lo, hi;
+    noiseBand(l, frame.w0, lo, hi);
+    if (hi > lo) noisePower += (hi - lo) * a * a / (2.0 * kNoiseReferenceBins);
+  }
+  const double peak = voicedSum + kNoisePeakFactor * std::sqrt(noisePower);
+  if (peak <= kPeakLimit) return;
+  const float scale = static_cast<float>(kPeakLimit / peak);
+  // An amplitude beyond float range would turn into NaN here: silence instead.
+  for (int l = 1; l <= frame.L; ++l) frame.amplitude[l] = std::isfinite(peak) ? frame.amplitude[l] * scale : 0.f;
 }
 
 // Phase increment per sample; wraps like the phase itself.
@@ -91,14 +132,21 @@ void Synthesizer::addVoiced(const SynthFrame& cur, float* out) {
       continue;
     }
     // Pitch jump or onset/offset: fade the old harmonic out and the new one in.
+    // After a jump the two oscillators meet in phase at mid-frame, so their
+    // weights must add up to one there (equal-power weights would peak at 1.41
+    // times the amplitude); a harmonic that only starts or stops fades on the
+    // equal-power curve.
     const uint32_t step0 = phaseStep(l * w0prev);
     const uint32_t step1 = phaseStep(l * w0cur);
     const uint32_t half = kSamplesPerFrame / 2;
     const uint32_t end = start + step0 * half + step1 * half;
+    const bool both = a0 > 0.f && a1 > 0.f;
+    const float* fadeOut = both ? t.glideOut : t.fadeOut;
+    const float* fadeIn = both ? t.glide : t.fadeIn;
     uint32_t ph0 = start;
     uint32_t ph1 = end - step1 * static_cast<uint32_t>(kSamplesPerFrame);
     for (int n = 0; n < kSamplesPerFrame; ++n) {
-      out[n] += a0 * t.fadeOut[n] * t.cosOf(ph0) + a1 * t.fadeIn[n] * t.cosOf(ph1);
+      out[n] += a0 * fadeOut[n] * t.cosOf(ph0) + a1 * fadeIn[n] * t.cosOf(ph1);
       ph0 += step0;
       ph1 += step1;
     }
@@ -117,13 +165,10 @@ void Synthesizer::addUnvoiced(const SynthFrame& cur, float* out) {
   }
   std::complex<float> bins[kNoiseFft];
   for (auto& c : bins) c = 0.f;
-  const double binsPerRadian = kNoiseFft / (2.0 * kPi);
   for (int l = 1; l <= cur.L; ++l) {
     if (cur.voiced[l] || !(cur.amplitude[l] > 0.f)) continue;
-    int lo = static_cast<int>(std::ceil((l - 0.5) * cur.w0 * binsPerRadian));
-    int hi = static_cast<int>(std::ceil((l + 0.5) * cur.w0 * binsPerRadian));
-    if (lo < 1) lo = 1;
-    if (hi > kNoiseFft / 2) hi = kNoiseFft / 2;
+    int lo, hi;
+    noiseBand(l, cur.w0, lo, hi);
     if (hi <= lo) continue;
     // Unvoiced amplitudes give the noise level per bin, so a wider band carries
     // more power; at kNoiseReferenceBins bins it equals a sinusoid's power.
@@ -143,7 +188,9 @@ void Synthesizer::addUnvoiced(const SynthFrame& cur, float* out) {
   }
 }
 
-void Synthesizer::synthesize(const SynthFrame& frame, int16_t out[kSamplesPerFrame]) {
+void Synthesizer::synthesize(const SynthFrame& requested, int16_t out[kSamplesPerFrame]) {
+  SynthFrame frame = requested;
+  limitPeak(frame);
   float mix[kSamplesPerFrame] = {};
   addVoiced(frame, mix);
   addUnvoiced(frame, mix);

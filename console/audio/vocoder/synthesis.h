@@ -26,7 +26,8 @@ class Synthesizer {
  public:
   Synthesizer() { reset(); }
   void reset();
-  void synthesize(const SynthFrame& frame, int16_t out[kSamplesPerFrame]);
+  // Scales a frame that would sound louder than full scale down as a whole.
+  void synthesize(const SynthFrame& requested, int16_t out[kSamplesPerFrame]);
 
  private:
   void addVoiced(const SynthFrame& frame, float* out);
