@@ -67,7 +67,9 @@ test.describe('connect sequence', () => {
         // Answered 600 ms after it arrived (and a configuration fetch follows on an empty board).
         const afterSettled = ready.at - (status.at + 600);
         expect(afterSettled).toBeGreaterThanOrEqual(1000);
-        expect(afterSettled).toBeLessThan(1600);
+        // The exact second is checked on a fake clock in the unit tests; here the page also
+        // starts its audio engine and microphone, which a busy machine can hold back.
+        expect(afterSettled).toBeLessThan(2600);
       });
     }
   });

@@ -38,9 +38,11 @@ test('new links come about 1 s after the first failure and 2 s after the next', 
   expect([refused.outcome, accepted.outcome]).toEqual(['refused', 'accepted']);
   // The delays are the console's; what comes on top is one session check and the handshake.
   expect(refused.at - droppedAt).toBeGreaterThanOrEqual(1000);
-  expect(refused.at - droppedAt).toBeLessThan(1600);
+  // Upper bounds only tell the two delays apart (the exact series is checked on a fake clock),
+  // so a busy machine's late timers do not fail them.
+  expect(refused.at - droppedAt).toBeLessThan(2000);
   expect(accepted.at - refused.at).toBeGreaterThanOrEqual(2000);
-  expect(accepted.at - refused.at).toBeLessThan(2600);
+  expect(accepted.at - refused.at).toBeLessThan(3500);
   expect(await page.evaluate(() => window.vp.stats())).toMatchObject({ liveLinks: 1 });
 });
 
@@ -75,7 +77,7 @@ test('a link that succeeds in between starts a new series, so no reload follows'
   const again = await handshakesAfter(dispatch, secondDrop);
   expect(again.map((h) => h.outcome)).toEqual(['refused', 'accepted']);
   // A new series: 1 s, not 2 s, after the drop, although the first series began over 5 s ago.
-  expect(again[0].at - secondDrop).toBeLessThan(1600);
+  expect(again[0].at - secondDrop).toBeLessThan(2000);
   expect(Date.now() - firstDrop).toBeGreaterThan(5000);
   expect(await marked()).toBe(true);
 });
