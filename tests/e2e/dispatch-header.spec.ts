@@ -16,6 +16,16 @@ async function signedIn(page: Page, dispatch: StandIn) {
   await expect(page.locator('.channel-card')).toHaveCount(4);
 }
 
+// The browser's own answer differs from run to run (the fake device may be granted before the
+// engine asks), so the warning tests refuse the microphone themselves.
+async function refuseMicrophone(page: Page) {
+  await page.addInitScript(() => {
+    const query = navigator.permissions.query.bind(navigator.permissions);
+    navigator.permissions.query = (descriptor: PermissionDescriptor) =>
+      descriptor.name === ('microphone' as PermissionName) ? Promise.resolve({ state: 'denied' } as PermissionStatus) : query(descriptor);
+  });
+}
+
 async function expectHealth(page: Page, word: string, colour: string) {
   await expect(healthDot(page)).toHaveAccessibleName(`Connection: ${word}`);
   await expect(healthDot(page)).toHaveCSS('background-color', colour);
@@ -61,6 +71,7 @@ test('callsign and counts follow the board', async ({ page, dispatch }) => {
 });
 
 test('in a browser: the version warning, the microphone warning and no update button', async ({ page, dispatch }) => {
+  await refuseMicrophone(page);
   await signedIn(page, dispatch);
   const version = header(page).locator('[data-version-chip]');
   await expect(version).toHaveText('v5.8 ≠ v2.4.1');
@@ -130,6 +141,7 @@ test('the patches badge counts the server’s patches and goes with the last one
 });
 
 test('the header’s controls in Tab order with their labels; PTT held by mouse or Space talks on the joined channel', async ({ page, dispatch }) => {
+  await refuseMicrophone(page);
   await signedIn(page, dispatch);
   await header(page).getByRole('link', { name: 'Get Desktop App' }).focus();
   expect(await tabOrder(page, 5)).toEqual(['Get Desktop App', 'edit Chrome flags', 'Frequency Patches', 'Settings', 'PTT']);
