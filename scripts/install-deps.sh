@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6websockets6-dev libgl-dev
   libx11-dev libxi-dev libxtst-dev libicu-dev x11-xkb-utils
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libbrotli-dev libsodium-dev
-  clang lld libclang-rt-14-dev
+  clang lld libclang-rt-14-dev clang-format
   emscripten python3
   xvfb xdotool xauth x11-utils
   minisign
@@ -25,14 +25,21 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  # Root installs directly; another user through sudo when it is there, else
+  # gets the one command to run.
+  as_root=()
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "These Debian packages are missing. Install them as root, then run make again:" >&2
+      echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    as_root=(sudo DEBIAN_FRONTEND=noninteractive)
   fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # npm ci only when the lock file is newer than what was installed.

@@ -153,11 +153,11 @@ describe('the TX-log window from the console', () => {
     try {
       const popout = await popOut(app);
       await control('talk', { serverId: 7, frequency: 154.755, state: true });
-      await popout.waitFor("document.querySelector('[data-txlog-entry][data-live=\"true\"]') !== null", 5000);
+      await popout.waitFor("document.querySelector('[data-txlog-entry][data-live=\"true\"]') !== null");
       assert.deepEqual(await speakers(popout), ['Officer Reyes']);
       assert.match(await text(popout), /1 live/);
       await control('talk', { serverId: 7, frequency: 154.755, state: false });
-      await popout.waitFor("document.querySelector('[data-txlog-entry][data-live=\"false\"]') !== null", 5000);
+      await popout.waitFor("document.querySelector('[data-txlog-entry][data-live=\"false\"]') !== null");
       popout.close();
     } finally {
       await closeMainWindowAndWait(frame.display, app);
