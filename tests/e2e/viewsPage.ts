@@ -51,7 +51,7 @@ export async function openSignedIn(page: Page, url: string, query = '') {
   await page.goto(`${url}/${query}`);
   await signInWithNac(page);
   await expect(page.locator('[data-board-zones="2"]')).toBeAttached();
-  await page.waitForFunction(() => window.vp.state.currentChannel !== '');
+  await page.waitForFunction(() => window.views.state.currentChannel !== '');
 }
 
 /**
