@@ -163,7 +163,6 @@ export function factoryFromGlue(source: string, url: string): ImbeFactory {
     .replace(/new URL\((["'])imbe_vocoder\.wasm\1,\s*import\.meta\.url\)\.href/g, JSON.stringify(url))
     .replace(/import\.meta\.url/g, '""')
     .replace(/^\s*export\s+default\s+ImbeVocoder\s*;?\s*$/m, '');
-  // eslint-disable-next-line no-new-func
   const factory = new Function(patched + '\nreturn typeof ImbeVocoder === "undefined" ? undefined : ImbeVocoder;')() as unknown;
   if (typeof factory !== 'function') {
     throw new Error('[ImbeVocoder] ImbeVocoder factory not found after evaluating patched glue.');
