@@ -1,7 +1,7 @@
 // The IMBE vocoder module: one shared load of "imbe_vocoder.wasm" through its
 // generated loader, and the bridge that owns per-handle buffers in module
 // memory and converts between float samples and the codec's 16-bit words.
-import glueSource from './vocoder/imbe_vocoder_glue.js?raw';
+import glueSource from 'virtual:imbe-vocoder-loader';
 import { checkVocoderModule } from './vocoderModuleCheck';
 
 const SAMPLES_PER_FRAME = 160;
