@@ -3,7 +3,8 @@
 // CPU time of this process, best of 10 passes.
 import { readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { builtLoaderFile, importBuiltLoader } from '../console/audio/vocoder/builtLoader.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
@@ -15,7 +16,7 @@ if (!existsSync(path.join(wasmDir, 'imbe_vocoder.wasm'))) {
   process.exit(0);
 }
 
-const { default: factory } = await import(pathToFileURL(path.join(wasmDir, 'imbe_vocoder_glue.js')).href);
+const factory = await importBuiltLoader(builtLoaderFile(buildDir));
 const m = await factory({ wasmBinary: readFileSync(path.join(wasmDir, 'imbe_vocoder.wasm')) });
 const raw = readFileSync(speechPath);
 const frames = Math.floor(raw.length / 320);

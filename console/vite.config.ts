@@ -3,13 +3,14 @@ import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
+import { viteVocoderLoader } from './audio/vocoder/builtLoader.mjs';
 
 const consoleRoot = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
   root: consoleRoot,
   base: './',
-  plugins: [solid(), tailwindcss()],
+  plugins: [solid(), tailwindcss(), viteVocoderLoader()],
   build: {
     // The host embeds whatever lands here; CMake points it into the build tree.
     outDir: process.env.VP_DIST_DIR ?? fileURLToPath(new URL('../build/dist', import.meta.url)),

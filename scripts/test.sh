@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Every test of the project: host unit tests, console unit tests,
+# Every test of the project: static checks, host unit tests, console unit tests,
 # integration tests of the real program and end-to-end tests of the console.
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
 source scripts/web-engine-env.sh
 export VP_BUILD_DIR=$PWD/$build
+
+echo "== static checks"
+bash scripts/check.sh
 
 echo "== host tests (ctest)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -252,7 +252,9 @@ export class FakeSound {
     this.muted = muted;
     return this;
   }
-  volume(level?: number): any {
+  volume(): number;
+  volume(level: number): this;
+  volume(level?: number): number | this {
     if (level === undefined) return this.level;
     this.level = level;
     return this;
@@ -264,7 +266,9 @@ export class FakeSound {
   playing() {
     return this.isPlaying;
   }
-  seek(seconds?: number): any {
+  seek(): number;
+  seek(seconds: number): this;
+  seek(seconds?: number): number | this {
     if (seconds === undefined) return this.position;
     this.seeks.push(seconds);
     this.position = seconds;

@@ -1,7 +1,7 @@
 // The IMBE vocoder module: one shared load of "imbe_vocoder.wasm" through its
 // generated loader, and the bridge that owns per-handle buffers in module
 // memory and converts between float samples and the codec's 16-bit words.
-import glueSource from './vocoder/imbe_vocoder_glue.js?raw';
+import glueSource from 'virtual:imbe-vocoder-loader';
 import { checkVocoderModule } from './vocoderModuleCheck';
 
 const SAMPLES_PER_FRAME = 160;
@@ -163,7 +163,6 @@ export function factoryFromGlue(source: string, url: string): ImbeFactory {
     .replace(/new URL\((["'])imbe_vocoder\.wasm\1,\s*import\.meta\.url\)\.href/g, JSON.stringify(url))
     .replace(/import\.meta\.url/g, '""')
     .replace(/^\s*export\s+default\s+ImbeVocoder\s*;?\s*$/m, '');
-  // eslint-disable-next-line no-new-func
   const factory = new Function(patched + '\nreturn typeof ImbeVocoder === "undefined" ? undefined : ImbeVocoder;')() as unknown;
   if (typeof factory !== 'function') {
     throw new Error('[ImbeVocoder] ImbeVocoder factory not found after evaluating patched glue.');

@@ -295,7 +295,7 @@ export function sweepBackgroundSounds(): void {
     engine.stopAllSirens?.();
     engine.stopAllHelis?.();
   }
-  engine.resumeAudioContext?.();
+  void engine.resumeAudioContext?.();
 }
 
 // ---- Reconnection

@@ -30,11 +30,6 @@ export function AuthModal(props: { oauthError?: string }) {
     ),
   );
 
-  const focusFirstField = () => {
-    if (callsign() !== '' && nacField) nacField.focus();
-    else callsignField?.focus();
-  };
-
   const submit = async (event: Event) => {
     event.preventDefault();
     setError('');

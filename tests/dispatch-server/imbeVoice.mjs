@@ -5,12 +5,12 @@
 // calls `imbeControl` for the control operations and `playSpeech` to speak.
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
 import { readWav } from './wav.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repoRoot = path.resolve(here, '../..');
-const glueFile = path.join(repoRoot, 'console/audio/vocoder/imbe_vocoder_glue.js');
 
 const CODEC_RATE = 8000;
 const SAMPLES_PER_FRAME = 160;
@@ -51,7 +51,7 @@ let vocoderLoad = null;
 /** The vocoder module, loaded once through the loader the console carries. */
 export function loadVocoder(wasmFile = vocoderModuleFile()) {
   vocoderLoad ??= (async () => {
-    const { default: factory } = await import(pathToFileURL(glueFile).href);
+    const factory = await importBuiltLoader();
     return factory({ wasmBinary: await readFile(wasmFile), printErr: (line) => console.error(line) });
   })().catch((err) => {
     vocoderLoad = null;

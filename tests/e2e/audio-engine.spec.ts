@@ -184,12 +184,12 @@ test.describe('tones', () => {
       void engine.playToneSequence([{ freq: 500, duration: 700 }], 0);
       await w.__until(() => engine._activeTones.size === 1);
       const marks: Record<string, number> = {};
-      ctx.suspend(0.2).then(async () => {
+      void ctx.suspend(0.2).then(async () => {
         void engine.playTone('PTT');
         await w.__until(() => engine._activeTones.size === 2);
         marks.pttStart = ctx.currentTime;
         // Hold the render at the end of the 140 ms tone until the engine has seen it end.
-        ctx.suspend(0.2 + 0.14).then(async () => {
+        void ctx.suspend(0.2 + 0.14).then(async () => {
           await w.__until(() => engine._activeTones.size === 1);
           marks.pttEnd = ctx.currentTime;
           await ctx.__resume();
@@ -228,7 +228,7 @@ test.describe('levels', () => {
       source.connect(quiet).connect(engine.fxInputGain);
       source.start(0);
       let changedAt = 0;
-      ctx.suspend(0.5).then(() => {
+      void ctx.suspend(0.5).then(() => {
         changedAt = ctx.currentTime;
         engine.setVolume(100);
         return ctx.__resume();

@@ -138,8 +138,8 @@ test.describe('settings dialog in the desktop host', () => {
     // The host's values win at the next start.
     await page.evaluate(() => localStorage.setItem('dispatch_settings', JSON.stringify({ pttType: 'keyboard', pttKey: 'x' })));
     await page.reload();
-    await page.waitForFunction(() => window.vp.state.settings.pttType === 'mouse');
-    expect(await page.evaluate(() => window.vp.state.settings.pttMouseButton)).toBe(2);
+    await page.waitForFunction(() => window.views.state.settings.pttType === 'mouse');
+    expect(await page.evaluate(() => window.views.state.settings.pttMouseButton)).toBe(2);
   });
 
   test('a captured key reaches the host as the browser names it', async ({ page, dispatch }) => {
@@ -158,14 +158,14 @@ test.describe('settings dialog in the desktop host', () => {
     await openSettingsDialog(page);
     await settingsDialog(page).getByRole('button', { name: 'Change' }).click();
     await expect(settingsDialog(page)).toHaveCount(0);
-    expect(await page.evaluate(() => [window.vp.state.endpointModalOpen, window.vp.state.endpointModalIsFirstLaunch])).toEqual([true, false]);
+    expect(await page.evaluate(() => [window.views.state.endpointModalOpen, window.views.state.endpointModalIsFirstLaunch])).toEqual([true, false]);
   });
 });
 
 const broadcastDialog = (page: Page) => page.getByRole('dialog', { name: 'Broadcast Alert' });
 
 async function openBroadcastDialog(page: Page, frequency = '155.1') {
-  await page.evaluate((f) => window.vp.openBroadcast(f), frequency);
+  await page.evaluate((f) => window.views.openBroadcast(f), frequency);
   await expect(broadcastDialog(page)).toBeVisible();
   await animationsDone(page);
 }
@@ -173,7 +173,7 @@ async function openBroadcastDialog(page: Page, frequency = '155.1') {
 test.describe('broadcast dialog', () => {
   test('shows the target and the server\'s tones; a message of blanks is never sent', async ({ page, dispatch }) => {
     await openSignedIn(page, dispatch.url);
-    await page.waitForFunction(() => window.vp.state.tones.length > 0);
+    await page.waitForFunction(() => window.views.state.tones.length > 0);
     await openBroadcastDialog(page);
     const dialog = broadcastDialog(page);
     await expect(dialog.getByText('Broadcasting to: Tac 2 (155.1 MHz)')).toBeVisible();
@@ -193,7 +193,7 @@ test.describe('broadcast dialog', () => {
     test(`looks right in the ${theme} theme`, async ({ page, dispatch }) => {
       await page.addInitScript((t) => localStorage.setItem('dispatch_settings', JSON.stringify({ theme: t })), theme);
       await openSignedIn(page, dispatch.url);
-      await page.waitForFunction(() => window.vp.state.tones.length > 0);
+      await page.waitForFunction(() => window.views.state.tones.length > 0);
       await openBroadcastDialog(page, '154.755');
       const dialog = broadcastDialog(page);
       await dialog.getByRole('button', { name: 'ALERT A' }).click();
@@ -207,7 +207,7 @@ test.describe('broadcast dialog', () => {
 
   test('reaches the server with type, message as typed, tone and target, and closes', async ({ page, dispatch }) => {
     await openSignedIn(page, dispatch.url);
-    await page.waitForFunction(() => window.vp.state.tones.length > 0);
+    await page.waitForFunction(() => window.views.state.tones.length > 0);
     await openBroadcastDialog(page);
     const dialog = broadcastDialog(page);
     await dialog.locator('[data-scope="select"][data-part="trigger"]').click();
@@ -239,7 +239,7 @@ test.describe('broadcast dialog', () => {
 const patchDialog = (page: Page) => page.getByRole('dialog', { name: 'Frequency Patches' });
 
 async function openPatchDialog(page: Page) {
-  await page.evaluate(() => window.vp.openPatchPanel());
+  await page.evaluate(() => window.views.openPatchPanel());
   await expect(patchDialog(page)).toBeVisible();
   await animationsDone(page);
 }
@@ -309,7 +309,7 @@ test.describe('patch dialog', () => {
     await create.click({ force: true });
     await dialog.getByPlaceholder('Patch label (e.g. FIRE-PD BRIDGE)').press('Enter');
     expect(await createRequests(dispatch)).toEqual([]);
-    expect(await page.evaluate(() => window.vp.state.activePatches.length)).toBe(0);
+    expect(await page.evaluate(() => window.views.state.activePatches.length)).toBe(0);
   });
 
   test('a failed removal is toasted with the server\'s text and the patch stays', async ({ page, dispatch }) => {

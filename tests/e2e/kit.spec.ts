@@ -14,6 +14,7 @@ const pageDir = path.join(here, 'kit-page');
 const builtPage = path.join(outputDir, 'kit-page');
 
 // The gallery page is built for these tests only, outside the console's build.
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type -- Playwright's way of saying "no test-scoped fixtures"
 const test = base.extend<{}, { galleryUrl: string }>({
   galleryUrl: [
     async ({}, use) => {

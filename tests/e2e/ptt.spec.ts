@@ -5,14 +5,22 @@ import type { Page } from '@playwright/test';
 import { expect, test, type StandIn } from './fixtures';
 import { consoleOnBoard, engineCalls, eventsOfLink, playedTones, snapshot } from './harness/drive';
 
+interface VoiceSent {
+  data: string;
+  frequency: string;
+  encoding: string;
+}
+
+type Sent = { at: number; event: 'setTalking'; payload: unknown } | { at: number; event: 'voice'; payload: VoiceSent };
+
 /** setTalking and voice events as the server received them; voice data decoded. */
-async function transmission(dispatch: StandIn, link = 0) {
+async function transmission(dispatch: StandIn, link = 0): Promise<Sent[]> {
   const events = await eventsOfLink(dispatch, link);
   return events
     .filter((e) => e.event === 'setTalking' || e.event === 'voice')
-    .map((e) => {
+    .map((e): Sent => {
       if (e.event === 'setTalking') return { at: e.at, event: 'setTalking', payload: e.payload };
-      const voice = e.payload as { data: string; frequency: string; encoding: string };
+      const voice = e.payload as VoiceSent;
       return { at: e.at, event: 'voice', payload: { data: Buffer.from(voice.data, 'base64').toString(), frequency: voice.frequency, encoding: voice.encoding } };
     });
 }
@@ -95,7 +103,7 @@ test('the channel push-to-talk talks on one card while the joined channel stays'
     { state: true, frequency: '155.1' },
     { state: false, frequency: '155.1' },
   ]);
-  expect(sent.filter((e) => e.event === 'voice').every((e) => (e.payload as { frequency: string }).frequency === '155.1')).toBe(true);
+  expect(sent.filter((e) => e.event === 'voice').every((e) => e.payload.frequency === '155.1')).toBe(true);
   const after = await dispatch.get<{ channels: Record<string, { activeTalkers: number[]; speakers: number[] }> }>('state');
   expect(after.channels['155.1'].activeTalkers).toEqual([]);
   expect(after.channels['154.755'].speakers).toContain(id);

@@ -28,7 +28,7 @@ async function addRecord(page: Page, fields: RecordFields) {
       crossChannel: false,
       ...rest,
     };
-    window.vp.set('transmissions', (list) => [record as never, ...list].slice(0, 100));
+    window.views.set('transmissions', (list) => [record as never, ...list].slice(0, 100));
   }, fields);
 }
 
@@ -44,7 +44,7 @@ test.describe('the log column', () => {
   test('lists live and ended entries, ticks live durations, filters, joins and clears', async ({ page, dispatch }) => {
     await openSignedIn(page, dispatch.url);
     await expect(column(page).getByText('No transmissions yet')).toBeVisible();
-    await page.evaluate(() => window.vp.set('scannedChannels', ['453.5']));
+    await page.evaluate(() => window.views.set('scannedChannels', ['453.5']));
     await addRecord(page, { ...medic, ageMs: 90_000, lastedMs: 65_000 });
     await addRecord(page, { ...park, ageMs: 20_000, lastedMs: 3_000 });
     await addRecord(page, { ...reyes, ageMs: 5_000 });
@@ -77,7 +77,7 @@ test.describe('the log column', () => {
     await column(page).getByRole('button', { name: 'Clear log' }).click();
     await column(page).getByRole('button', { name: 'All' }).click();
     await expect(column(page).getByText('No transmissions yet')).toBeVisible();
-    expect(await page.evaluate(() => window.vp.state.transmissions.length)).toBe(0);
+    expect(await page.evaluate(() => window.views.state.transmissions.length)).toBe(0);
   });
 
   test('folds to a strip that shows live traffic and keeps the fold across a reload', async ({ page, dispatch }) => {
@@ -157,14 +157,14 @@ test.describe('the log in a window of its own, in a browser', () => {
       // The same store: a filter or join here acts on the main page.
       await popout.getByRole('button', { name: 'Channel' }).click();
       await expect(speakers(popout)).toHaveText(['Officer Reyes']);
-      expect(await page.evaluate(() => window.vp.state.settings.transmissionLogFilter)).toBe('current');
+      expect(await page.evaluate(() => window.views.state.settings.transmissionLogFilter)).toBe('current');
       await popout.getByRole('button', { name: 'All' }).click();
-      await page.evaluate(() => window.vp.set('settings', 'theme', 'basic'));
+      await page.evaluate(() => window.views.set('settings', 'theme', 'basic'));
       await expect(popout.locator('html')).toHaveAttribute('data-theme', 'basic');
       await popout.screenshot({ path: path.join(screenshotDir, `txlog-${way}-basic.png`) });
       await popout.getByRole('button', { name: 'Clear log' }).click();
       await expect(popout.getByText('No transmissions yet')).toBeVisible();
-      expect(await page.evaluate(() => window.vp.state.transmissions.length)).toBe(0);
+      expect(await page.evaluate(() => window.views.state.transmissions.length)).toBe(0);
       await popout.close();
       await expect(column(page)).toBeVisible();
     });
@@ -200,25 +200,25 @@ test.describe('the TX-log window of the desktop host', () => {
     // New records from the server, the end of a transmission and the theme follow.
     await dispatch.control('talk', { serverId: 12, frequency: 155.1, state: true });
     await expect(speakers(popout)).toHaveText(['Deputy Park', 'Medic 4', 'Officer Reyes']);
-    await page.evaluate(() => window.vp.set('transmissions', 2, 'endTime', Date.now()));
+    await page.evaluate(() => window.views.set('transmissions', 2, 'endTime', Date.now()));
     await expect(popout.locator('[data-txlog-live-badge]')).toHaveText('1 live');
     await popout.screenshot({ path: path.join(screenshotDir, 'txlog-window-dark.png') });
-    await page.evaluate(() => window.vp.set('settings', 'theme', 'basic'));
+    await page.evaluate(() => window.views.set('settings', 'theme', 'basic'));
     await expect(popout.locator('html')).toHaveAttribute('data-theme', 'basic');
     await popout.screenshot({ path: path.join(screenshotDir, 'txlog-window-basic.png') });
 
     // Join asks the main page, which joins; the entry of the new channel loses its Join.
     await popout.getByRole('button', { name: 'Join Tac 2' }).click();
-    await expect.poll(() => page.evaluate(() => window.vp.state.currentChannel)).toBe('155.1');
+    await expect.poll(() => page.evaluate(() => window.views.state.currentChannel)).toBe('155.1');
     await expect(popout.getByRole('button', { name: 'Join Tac 2' })).toHaveCount(0);
 
     // Clearing here empties only this window; clearing in the main page empties both.
     await popout.getByRole('button', { name: 'Clear log' }).click();
     await expect(popout.getByText('Waiting for transmissions...')).toBeVisible();
-    expect(await page.evaluate(() => window.vp.state.transmissions.length)).toBe(3);
+    expect(await page.evaluate(() => window.views.state.transmissions.length)).toBe(3);
     await addRecord(page, { ...reyes, ageMs: 0 });
     await expect(entries(popout)).toHaveCount(4);
-    await page.evaluate(() => window.vp.set('transmissions', []));
+    await page.evaluate(() => window.views.set('transmissions', []));
     await expect(popout.getByText('Waiting for transmissions...')).toBeVisible();
 
     await popout.close({ runBeforeUnload: true });
@@ -235,7 +235,7 @@ test.describe('the TX-log window of the desktop host', () => {
     const popout = await popOut(page);
     await expect(popout.getByText('Waiting for transmissions...')).toBeVisible();
     const closed = popout.waitForEvent('close');
-    await page.evaluate(() => window.vp.set('settings', 'transmissionLogEnabled', false));
+    await page.evaluate(() => window.views.set('settings', 'transmissionLogEnabled', false));
     await closed;
     expect((await hostCalls(page)).map(([command]) => command)).toContain('hide_txlog_popout');
   });

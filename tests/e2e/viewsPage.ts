@@ -7,6 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import solid from 'vite-plugin-solid';
+import { viteVocoderLoader } from '../../console/audio/vocoder/builtLoader.mjs';
 import { outputDir, signInWithNac, useStandIn, type StandIn } from './fixtures';
 import type {} from './views-page/main';
 
@@ -28,7 +29,7 @@ export const test = base.extend<{ dispatch: StandIn }, { viewsPage: string }>({
         root: path.join(here, 'views-page'),
         base: './',
         logLevel: 'warn',
-        plugins: [solid(), tailwindcss()],
+        plugins: [solid(), tailwindcss(), viteVocoderLoader()],
         build: {
           outDir: builtPage,
           emptyOutDir: true,
@@ -51,7 +52,7 @@ export async function openSignedIn(page: Page, url: string, query = '') {
   await page.goto(`${url}/${query}`);
   await signInWithNac(page);
   await expect(page.locator('[data-board-zones="2"]')).toBeAttached();
-  await page.waitForFunction(() => window.vp.state.currentChannel !== '');
+  await page.waitForFunction(() => window.views.state.currentChannel !== '');
 }
 
 /**

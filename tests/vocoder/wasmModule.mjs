@@ -1,8 +1,9 @@
 // Loads the built vocoder module in Node the way the console does: the
 // generated loader with the module bytes handed over.
 import { readFileSync, existsSync } from 'node:fs';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import path from 'node:path';
+import { builtLoaderFile, importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
 
 const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build');
@@ -10,11 +11,11 @@ export const wasmDir = path.join(buildDir, 'console/audio/vocoder/wasm');
 export const vectorsDir = process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, 'tests/vocoder/vectors');
 
 export function wasmBuilt() {
-  return existsSync(path.join(wasmDir, 'imbe_vocoder.wasm')) && existsSync(path.join(wasmDir, 'imbe_vocoder_glue.js'));
+  return existsSync(path.join(wasmDir, 'imbe_vocoder.wasm')) && existsSync(builtLoaderFile(buildDir));
 }
 
 export async function loadModule(settings = {}) {
-  const { default: factory } = await import(pathToFileURL(path.join(wasmDir, 'imbe_vocoder_glue.js')).href);
+  const factory = await importBuiltLoader(builtLoaderFile(buildDir));
   const wasmBinary = readFileSync(path.join(wasmDir, 'imbe_vocoder.wasm'));
   return factory({ wasmBinary, ...settings });
 }

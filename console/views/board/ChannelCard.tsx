@@ -1,7 +1,7 @@
 // One radio channel on the board: its header with the channel's controls, and a body that folds
 // away, holding the frequency line and the user list that rows are dragged in and out of.
 import Users from 'lucide-solid/icons/users';
-import { createEffect, createMemo, createSignal, For, on, Show } from 'solid-js';
+import { createEffect, createMemo, createSignal, For, on, Show, untrack } from 'solid-js';
 import { isPatchedWithCurrent } from '../../core/channelHelpers';
 import { getChannelCollapsed, setChannelCollapsed } from '../../core/collapseState';
 import type { Channel } from '../../core/records';
@@ -19,7 +19,8 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
   let cardEl: HTMLDivElement | undefined;
   let listEl: HTMLDivElement | undefined;
   const frequency = () => props.channel.frequency;
-  const [collapsedPref, setCollapsedPref] = createSignal<boolean | undefined>(getChannelCollapsed(props.channel.id));
+  // The remembered state is read once; later changes come through the card's own toggle.
+  const [collapsedPref, setCollapsedPref] = createSignal<boolean | undefined>(untrack(() => getChannelCollapsed(props.channel.id)));
   const { isDragOver, isDragInList } = createDragFeedback(
     () => cardEl,
     () => listEl,

@@ -1,6 +1,6 @@
 // One zone of the board: a scrolling column of channel cards under the zone's header card, or,
 // folded, a narrow strip that still shows when anyone in the zone transmits.
-import { createMemo, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createMemo, createSignal, For, onCleanup, Show, untrack } from 'solid-js';
 import { toggleZoneCollapsed } from '../../core/collapseState';
 import type { Zone } from '../../core/records';
 import { cn } from '../cn';
@@ -8,8 +8,10 @@ import { buildLater } from './buildLater';
 import { ChannelCard } from './ChannelCard';
 
 export function ZoneColumn(props: { zone: Zone; last?: boolean; buildCardsLater?: boolean }) {
-  const [cardsBuilt, setCardsBuilt] = createSignal(!props.buildCardsLater);
-  if (props.buildCardsLater) onCleanup(buildLater(() => setCardsBuilt(true)));
+  // Whether the cards wait is decided when the column is made; they are built once either way.
+  const buildCardsLater = untrack(() => props.buildCardsLater);
+  const [cardsBuilt, setCardsBuilt] = createSignal(!buildCardsLater);
+  if (buildCardsLater) onCleanup(buildLater(() => setCardsBuilt(true)));
   const activeCount = createMemo(() => props.zone.channels.reduce((n, channel) => n + channel.users.length, 0));
   const transmitting = createMemo(() => props.zone.channels.some((channel) => channel.users.some((u) => u.transmitting)));
   const toggle = () => toggleZoneCollapsed(props.zone.id);

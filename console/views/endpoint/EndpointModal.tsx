@@ -4,7 +4,7 @@ import { Dialog as KitDialog } from '@ark-ui/solid/dialog';
 import Check from 'lucide-solid/icons/check';
 import Signal from 'lucide-solid/icons/signal';
 import X from 'lucide-solid/icons/x';
-import { createSignal, Match, onCleanup, Show, Switch } from 'solid-js';
+import { createSignal, Match, onCleanup, Show, Switch, untrack } from 'solid-js';
 import { Portal } from 'solid-js/web';
 import { closeEndpointModal } from '../../core/actions/desktop';
 import { applyEndpoint } from '../../core/lifecycle';
@@ -33,7 +33,7 @@ export function EndpointModal() {
   let field: HTMLInputElement | undefined;
   let pendingTest: ReturnType<typeof setTimeout> | undefined;
   // Only the test of the field's current candidate may set the status.
-  let currentCandidate = endpointCandidate(text());
+  let currentCandidate = endpointCandidate(untrack(text));
   let open = true;
 
   const cancelPendingTest = () => {

@@ -1,6 +1,6 @@
 // The console's button: variants and sizes, a loading state, icons, and a toggle form.
 import { Toggle } from '@ark-ui/solid/toggle';
-import { Show, splitProps, type JSX, type ValidComponent } from 'solid-js';
+import { Show, splitProps, untrack, type JSX, type ValidComponent } from 'solid-js';
 import { Dynamic } from 'solid-js/web';
 import { Spinner } from './Spinner';
 import { backgroundClasses, variantTable, type VariantChoice } from './variants';
@@ -89,30 +89,33 @@ export function Button(props: ButtonProps) {
     </>
   );
 
-  if (own.toggle) {
+  // The element is chosen once, when the button is made.
+  return untrack(() => {
+    if (own.toggle) {
+      return (
+        <Toggle.Root
+          {...(rest as JSX.ButtonHTMLAttributes<HTMLButtonElement>)}
+          pressed={own.pressed}
+          defaultPressed={own.defaultPressed}
+          onPressedChange={(pressed: boolean) => own.onPressedChange?.(pressed)}
+          disabled={disabled()}
+          class={classes()}
+        >
+          {content()}
+        </Toggle.Root>
+      );
+    }
+    if (own.as !== undefined && own.as !== 'button') {
+      return (
+        <Dynamic component={own.as} {...rest} class={classes()}>
+          {content()}
+        </Dynamic>
+      );
+    }
     return (
-      <Toggle.Root
-        {...(rest as JSX.ButtonHTMLAttributes<HTMLButtonElement>)}
-        pressed={own.pressed}
-        defaultPressed={own.defaultPressed}
-        onPressedChange={(pressed: boolean) => own.onPressedChange?.(pressed)}
-        disabled={disabled()}
-        class={classes()}
-      >
+      <button {...(rest as JSX.ButtonHTMLAttributes<HTMLButtonElement>)} disabled={disabled()} class={classes()}>
         {content()}
-      </Toggle.Root>
+      </button>
     );
-  }
-  if (own.as !== undefined && own.as !== 'button') {
-    return (
-      <Dynamic component={own.as} {...rest} class={classes()}>
-        {content()}
-      </Dynamic>
-    );
-  }
-  return (
-    <button {...(rest as JSX.ButtonHTMLAttributes<HTMLButtonElement>)} disabled={disabled()} class={classes()}>
-      {content()}
-    </button>
-  );
+  });
 }

@@ -18,7 +18,7 @@ export function Dialog(props: DialogProps) {
   return <KitDialog.Root lazyMount unmountOnExit {...rest} onOpenChange={(details) => own.onOpenChange?.(details.open)} />;
 }
 
-export interface DialogContentProps extends KitDialog.ContentProps {}
+export type DialogContentProps = KitDialog.ContentProps;
 
 export function DialogContent(props: DialogContentProps) {
   const [own, rest] = splitProps(props, ['class', 'children']);

@@ -1,6 +1,6 @@
 // The console's popover: not modal, focuses its content when opened and gives focus back on close.
 import { Popover as KitPopover } from '@ark-ui/solid/popover';
-import { createContext, Show, splitProps, useContext, type JSX } from 'solid-js';
+import { createContext, Show, splitProps, useContext } from 'solid-js';
 import { Portal } from 'solid-js/web';
 import { cn } from '../cn';
 

@@ -12,6 +12,7 @@ import {
   splitProps,
   Switch,
   useContext,
+  untrack,
   type Accessor,
   type JSX,
 } from 'solid-js';
@@ -161,18 +162,21 @@ function ChosenOptions(props: { placeholder: string }) {
 
 /** Sets the text shown while nothing is selected; renders nothing. */
 export function SelectPlaceholder(props: { children: string }) {
-  useSelectRegistry('SelectPlaceholder').setPlaceholder(props.children);
+  const registry = useSelectRegistry('SelectPlaceholder');
+  untrack(() => registry.setPlaceholder(props.children));
   return null;
 }
 
 /** Declares one option; its label is its text, or its value when the children are not text. */
 export function SelectOption(props: { value: string; children?: JSX.Element }) {
   const registry = useSelectRegistry('SelectOption');
-  const text = props.children;
-  registry.add({
-    value: props.value,
-    label: typeof text === 'string' || typeof text === 'number' ? String(text) : props.value,
-    content: () => props.children,
+  untrack(() => {
+    const text = props.children;
+    registry.add({
+      value: props.value,
+      label: typeof text === 'string' || typeof text === 'number' ? String(text) : props.value,
+      content: () => props.children,
+    });
   });
   return null;
 }

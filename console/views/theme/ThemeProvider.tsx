@@ -1,5 +1,5 @@
 // Applies the chosen theme to the root element and remembers it in local storage.
-import { createContext, createEffect, createSignal, on, onCleanup, onMount, useContext, type JSX } from 'solid-js';
+import { createContext, createEffect, createSignal, on, onCleanup, onMount, untrack, useContext, type JSX } from 'solid-js';
 import type { ThemeConfig, ThemeRecord } from './themes';
 
 export interface ThemeContextValue {
@@ -45,11 +45,13 @@ function extendsChain(list: ThemeRecord[], theme: ThemeRecord): string[] {
 }
 
 export function ThemeProvider(props: { config: ThemeConfig; children: JSX.Element }) {
-  const list = props.config.themes ?? [];
-  const storageKey = props.config.storageKey ?? 'theme';
-  const attribute = props.config.attribute ?? 'class';
-  const syncAcrossTabs = props.config.syncAcrossTabs ?? true;
-  const [theme, setCurrent] = createSignal(props.config.defaultTheme ?? list[0]?.id ?? '');
+  // The provider is configured once, when the console starts.
+  const config = untrack(() => props.config);
+  const list = config.themes ?? [];
+  const storageKey = config.storageKey ?? 'theme';
+  const attribute = config.attribute ?? 'class';
+  const syncAcrossTabs = config.syncAcrossTabs ?? true;
+  const [theme, setCurrent] = createSignal(config.defaultTheme ?? list[0]?.id ?? '');
   const [mounted, setMounted] = createSignal(false);
 
   const apply = (id: string) => {

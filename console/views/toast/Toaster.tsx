@@ -1,6 +1,6 @@
 // The toast region: one card per visible toast of a named toaster.
 import { Toast, Toaster as ToastRegion } from '@ark-ui/solid/toast';
-import { Show, splitProps, type JSX } from 'solid-js';
+import { Show, splitProps, untrack, type JSX } from 'solid-js';
 import { Portal } from 'solid-js/web';
 import { cn } from '../cn';
 import { getToaster, type DispatchToaster, type ToasterConfig } from './toasterRegistry';
@@ -44,7 +44,8 @@ export interface ToasterProps extends RegionAttributes {
 
 export function Toaster(props: ToasterProps) {
   const [own, region] = splitProps(props, ['toaster', 'name', 'config', 'class']);
-  const toaster = own.toaster ?? getToaster(own.name, own.config);
+  // A region shows one toaster for its whole life.
+  const toaster = untrack(() => own.toaster ?? getToaster(own.name, own.config));
   return (
     <>
       <style>{toastRules}</style>

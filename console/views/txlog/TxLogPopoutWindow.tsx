@@ -72,11 +72,12 @@ export function TxLogPopoutWindow(props: TxLogPopoutWindowProps) {
     createEffect(() => {
       if (hostMode()) post({ type: 'sync', payload: syncPayload() });
     });
-    host.invoke('show_txlog_popout').catch((err: unknown) => {
+    const openFailed = (err: unknown) => {
       console.warn('[txlog] The TX-log window could not be opened:', err);
       setHostMode(false);
       props.onClose();
-    });
+    };
+    host.invoke('show_txlog_popout').catch(openFailed);
     onCleanup(() => {
       channel.close();
       host.invoke('hide_txlog_popout').catch(() => {});

@@ -22,11 +22,11 @@ const handle = {
 
 declare global {
   interface Window {
-    vp: typeof handle;
+    views: typeof handle;
   }
 }
 
-window.vp = handle;
+window.views = handle;
 installConsolePorts(dispatchToastPort);
 const root = document.getElementById('root');
 if (root) render(() => <App />, root);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Static checks of the code: types and lint. Every check runs even when an earlier one fails, so
+# one run shows all findings; the status is non-zero when any check failed. A new check is one
+# more `check` line.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+failed=()
+check() {
+  local name=$1
+  shift
+  echo "-- $name"
+  "$@" || failed+=("$name")
+}
+
+check "types (tsc)" npx --no-install tsc --noEmit -p tsconfig.json
+check "lint (eslint)" npx --no-install eslint --max-warnings 0 .
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "static checks failed: ${failed[*]}" >&2
+  exit 1
+fi
