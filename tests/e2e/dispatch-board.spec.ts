@@ -11,6 +11,9 @@ async function onTheBoard(page: Page, dispatch: StandIn) {
   await signInWithNac(page);
   await expect(card(page, '154.755').getByRole('button', { name: 'Leave channel' })).toBeVisible();
   await expect(row(page, '154.755', '7')).toBeVisible();
+  // The card shows the join before the server has it; a test that clears the log next must not
+  // find that join among its own events.
+  await expect.poll(() => sent(dispatch, ['setSpeakerChannel'])).toContainEqual(['setSpeakerChannel', '154.755']);
 }
 
 const card = (page: Page, frequency: string) => page.locator(`.channel-card[data-frequency="${frequency}"]`);
