@@ -29,7 +29,7 @@ commands::HostServices host_services(app::Application& app) {
 
 }  // namespace
 
-std::optional<std::string> setup_app(app::Application& app) {
+Result<void> setup_app(app::Application& app) {
   const auto handle = app.handle();
   const auto record = app.state<settings::SharedSettings>();
   const auto stores = app.state<settings::StoreOpener>();
@@ -57,14 +57,10 @@ void run() {
 
   auto created = app::create_context_on_own_thread(
       [] { return app::create_generated_context(config::embedded_asset_table()); });
-  if (!created.start_error.empty()) {
-    fatal("unable to create thread with 8MiB stack: " + created.start_error);
-  }
-  if (!created.context) {
-    fatal("the generated application context panicked during its creation", 101);
-  }
+  if (!created) fatal("unable to create thread with 8MiB stack: " + created.error());
+  if (!created.value()) fatal("the generated application context panicked during its creation", 101);
 
-  const std::string error = builder.run(std::move(*created.context));
+  const std::string error = builder.run(*std::move(created).value());
   fatal("error while running the application: " + error);
 }
 

@@ -58,13 +58,13 @@ class AppHandleImpl : public AppHandle,
     return true;
   }
 
-  // Runs fn on the main thread and waits for it; a text when it never ran.
+  // Runs fn on the main thread and waits for it; fails when it never ran.
   template <typename R>
-  std::variant<R, std::string> call_on_main(std::function<R(Application&)> fn) {
+  Result<R> call_on_main(std::function<R(Application&)> fn) {
     Application* on_this_thread = nullptr;
     {
       std::lock_guard lock(mutex_);
-      if (!app_) return std::string(kExitedText);
+      if (!app_) return Failure(kExitedText);
       if (QThread::currentThread() == app_->thread()) on_this_thread = app_;
     }
     if (on_this_thread) return fn(*on_this_thread);
@@ -72,66 +72,65 @@ class AppHandleImpl : public AppHandle,
     auto future = promise->get_future();
     // If the event is dropped at shutdown the promise dies with it and get() throws.
     if (!post([promise, fn = std::move(fn)](Application& app) { promise->set_value(fn(app)); })) {
-      return std::string(kExitedText);
+      return Failure(kExitedText);
     }
     promise.reset();
     try {
       return future.get();
     } catch (const std::future_error&) {
-      return std::string(kExitedText);
+      return Failure(kExitedText);
     }
   }
 
   std::shared_ptr<EventSink> event_sink() override { return shared_from_this(); }
 
-  std::optional<std::string> emit_to_all(const std::string& event,
-                                         const nlohmann::json& payload) override {
+  Result<void> emit_to_all(const std::string& event, const nlohmann::json& payload) override {
     std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (!post([event, text = std::move(text)](Application& app) { app.broadcast(event, text); })) {
-      return std::string(kExitedText);
+      return Failure(kExitedText);
     }
-    return std::nullopt;
+    return {};
   }
 
   bool window_exists(const std::string& label) override {
-    auto result = call_on_main<bool>([label](Application& app) { return app.window(label) != nullptr; });
-    return std::holds_alternative<bool>(result) && std::get<bool>(result);
+    const auto exists =
+        call_on_main<bool>([label](Application& app) { return app.window(label) != nullptr; });
+    return exists && exists.value();
   }
 
-  std::optional<std::string> create_window(const WindowSpec& spec) override {
+  Result<void> create_window(const WindowSpec& spec) override {
     return window_op([spec](Application& app) { return app.create_window(spec); });
   }
 
-  std::optional<std::string> focus_window(const std::string& label) override {
-    return window_op([label](Application& app) -> std::optional<std::string> {
+  Result<void> focus_window(const std::string& label) override {
+    return window_op([label](Application& app) -> Result<void> {
       WebWindow* window = app.window(label);
-      if (!window) return "window not found: " + label;
+      if (!window) return Failure("window not found: " + label);
       window->show();
       window->raise();
       window->activateWindow();
       if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         platform::focus_x11_window(x11->display(), window->winId());
       }
-      return std::nullopt;
+      return {};
     });
   }
 
-  std::optional<std::string> request_window_close(const std::string& label) override {
-    return window_op([label](Application& app) -> std::optional<std::string> {
+  Result<void> request_window_close(const std::string& label) override {
+    return window_op([label](Application& app) -> Result<void> {
       WebWindow* window = app.window(label);
-      if (!window) return "window not found: " + label;
+      if (!window) return Failure("window not found: " + label);
       // Queued, like a click on the close button: the caller does not wait for it.
       QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-      return std::nullopt;
+      return {};
     });
   }
 
  private:
-  using Op = std::optional<std::string>;
-  Op window_op(std::function<Op(Application&)> fn) {
-    auto result = call_on_main<Op>(std::move(fn));
-    if (auto* failed = std::get_if<std::string>(&result)) return *failed;
-    return std::get<Op>(result);
+  Result<void> window_op(std::function<Result<void>(Application&)> fn) {
+    auto done = call_on_main<Result<void>>(std::move(fn));
+    if (!done) return Failure(done.error());
+    return done.value();
   }
 
   std::mutex mutex_;
@@ -182,12 +181,12 @@ constexpr const char* kChromiumFlagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
 
 }  // namespace
 
-std::optional<std::string> default_permission_check(const PageCall& call) {
+Result<void> default_permission_check(const PageCall& call) {
   const bool own_page = call.page_origin == call.local_origin;
   if (own_page && (call.command == "plugin:event|listen" || call.command == "plugin:event|unlisten")) {
-    return std::nullopt;
+    return {};
   }
-  return "Command " + call.command + " not allowed by ACL";
+  return Failure("Command " + call.command + " not allowed by ACL");
 }
 
 // ---- builder
@@ -252,7 +251,7 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     }
     QApplication::setWindowIcon(icon);
     auto app = std::make_unique<Application>(std::move(*this), std::move(context));
-    if (auto error = app->start()) return *error;
+    if (auto started = app->start(); !started) return started.error();
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
     app->shutdown();
@@ -309,11 +308,11 @@ QUrl Application::page_url(const std::string& page) const {
   return QUrl(QString::fromStdString(local_origin() + "/" + page));
 }
 
-std::optional<std::string> Application::start() {
+Result<void> Application::start() {
   for (auto& plugin : plugins_) plugin->attach(*this);
 
   server_ = new AssetServer(this);
-  if (auto error = listen_for_pages()) return error;
+  if (auto listening = listen_for_pages(); !listening) return listening;
   server_->set_responder([assets = context_.assets, origin = local_origin(),
                           policy = context_.content_security_policy](const AssetRequest& request) {
     return answer_asset_request(assets, origin, policy, request);
@@ -331,7 +330,7 @@ std::optional<std::string> Application::start() {
     profile_ = new QWebEngineProfile(this);
   }
 
-  if (!context_.inject_global_api) return std::nullopt;
+  if (!context_.inject_global_api) return {};
   // One script, so the order holds: the bridge first, then the add-on modules' APIs.
   // Each added script is fenced, so one that throws leaves the others running.
   std::string script_text = bridge_page_script();
@@ -347,10 +346,10 @@ std::optional<std::string> Application::start() {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   profile_->scripts()->insert(script);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> Application::listen_for_pages() {
+Result<void> Application::listen_for_pages() {
   const auto& ports = context_.origin_ports;
   port_ = server_->listen_on_first_free(ports);
   if (port_ != 0) {
@@ -359,16 +358,16 @@ std::optional<std::string> Application::listen_for_pages() {
     } else {
       log_line("Port " + std::to_string(ports.front()) + " is in use; serving the console at " + local_origin());
     }
-    return std::nullopt;
+    return {};
   }
   port_ = server_->listen_on_any_port();
-  if (port_ == 0) return "could not start the local asset server on 127.0.0.1";
+  if (port_ == 0) return Failure("could not start the local asset server on 127.0.0.1");
   const std::string range = ports.empty() ? std::string("The usual ports")
                                           : "Ports " + std::to_string(ports.front()) + " to " +
                                                 std::to_string(ports.back());
   log_line(range + " are all in use; serving the console at " + local_origin() +
            " for this run only, where the console's saved settings and session are not found");
-  return std::nullopt;
+  return {};
 }
 
 void Application::show_tray_icon() {
@@ -386,10 +385,10 @@ void Application::show_tray_icon() {
 
 void Application::on_event_loop_started() {
   for (const WindowSpec& spec : context_.windows) {
-    if (auto error = create_window(spec)) fail_start_up(*error);
+    if (auto created = create_window(spec); !created) fail_start_up(created.error());
   }
   if (setup_) {
-    if (auto error = setup_(*this)) fail_start_up(*error);
+    if (auto set_up = setup_(*this); !set_up) fail_start_up(set_up.error());
   }
 }
 
@@ -421,12 +420,12 @@ WebWindow* Application::window(const std::string& label) const {
   return found == windows_.end() ? nullptr : found->second;
 }
 
-std::optional<std::string> Application::create_window(const WindowSpec& spec) {
-  if (windows_.count(spec.label)) return "a window with label `" + spec.label + "` already exists";
+Result<void> Application::create_window(const WindowSpec& spec) {
+  if (windows_.count(spec.label)) return Failure("a window with label `" + spec.label + "` already exists");
   QWidget* owner = nullptr;
   if (!spec.owner_label.empty()) {
     owner = window(spec.owner_label);
-    if (!owner) return "owner window `" + spec.owner_label + "` not found";
+    if (!owner) return Failure("owner window `" + spec.owner_label + "` not found");
   }
   const QColor background(QRgb(0xff000000u | context_.background_rgb));
   auto* created = new WebWindow(spec, profile_, background, this, owner);
@@ -436,12 +435,13 @@ std::optional<std::string> Application::create_window(const WindowSpec& spec) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (owner && x11) {
     // After show: Qt's X11 backend clears the hint of a plain window when it maps it.
-    if (auto error = platform::set_x11_transient_for(x11->display(), created->winId(), owner->winId())) {
+    if (auto owned = platform::set_x11_transient_for(x11->display(), created->winId(), owner->winId());
+        !owned) {
       delete created;
-      return error;
+      return owned;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 void Application::restart() {
@@ -467,7 +467,7 @@ void Application::handle_page_call(HostBridge& bridge, const std::string& docume
 
   // The host's own command names never hold a ":"; framework and plugin keys always do.
   if (command.find(':') != std::string::npos) {
-    if (auto refused = permission_check_(call)) return reply->reject(*refused);
+    if (auto allowed = permission_check_(call); !allowed) return reply->reject(allowed.error());
     if (command.rfind("plugin:event|", 0) == 0) {
       return handle_event_command(bridge, command, args_json, *reply);
     }

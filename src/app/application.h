@@ -4,6 +4,7 @@
 #include "app/generated_context.h"
 #include "commands/app_handle.h"
 #include "commands/command_call.h"
+#include "common/result.h"
 
 #include <QObject>
 #include <QString>
@@ -48,14 +49,14 @@ struct PageCall {
   std::string local_origin;
   std::string command;
 };
-// The refusal text, or nothing when the call may go ahead.
-using PermissionCheck = std::function<std::optional<std::string>(const PageCall&)>;
+// Succeeds when the call may go ahead, else fails with the refusal text.
+using PermissionCheck = std::function<Result<void>(const PageCall&)>;
 
 // Built-in until the grant table is wired in: own pages may listen to events, nothing else.
-std::optional<std::string> default_permission_check(const PageCall& call);
+Result<void> default_permission_check(const PageCall& call);
 
 using InvokeHandler = std::function<bool(commands::CommandCall, Application&)>;
-using SetupStep = std::function<std::optional<std::string>(Application&)>;
+using SetupStep = std::function<Result<void>(Application&)>;
 // Runs on a worker thread.
 using PluginCommand =
     std::function<void(const std::string& args_json, commands::CommandReply&, Application&)>;
@@ -115,7 +116,7 @@ class Application : public QObject {
 
   // Main thread only.
   WebWindow* window(const std::string& label) const;
-  std::optional<std::string> create_window(const WindowSpec& spec);
+  Result<void> create_window(const WindowSpec& spec);
   void broadcast(const std::string& event, const std::string& payload_json);
   // Ends the event loop; the program starts again once it has ended.
   void restart();
@@ -125,8 +126,8 @@ class Application : public QObject {
 
  private:
   friend class ApplicationBuilder;
-  std::optional<std::string> start();  // before the event loop
-  std::optional<std::string> listen_for_pages();
+  Result<void> start();  // before the event loop
+  Result<void> listen_for_pages();
   void on_event_loop_started();
   void show_tray_icon();
   void shutdown();

@@ -29,7 +29,7 @@ void LinkOpenerPlugin::attach(Application& app) {
           return reply.reject(commands::missing_arg_text("url", "plugin:opener|open_url"));
         }
         const std::string text = url->get<std::string>();
-        if (auto refused = config::check_open_url(text)) return reply.reject(*refused);
+        if (auto allowed = config::check_open_url(text); !allowed) return reply.reject(allowed.error());
         const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
         if (!parsed.isValid()) {
           return reply.reject("invalid url " + text + ": " + parsed.errorString().toStdString());

@@ -82,11 +82,11 @@ std::optional<QueryOutcome> window_query(std::string_view command, const json& a
   }
   if (command == "monitor_from_point") {
     constexpr std::string_view kKey = "plugin:window|monitor_from_point";
-    int x = 0;
-    int y = 0;
-    if (auto refused = commands::read_int_arg(args, "x", kKey, x)) return QueryOutcome::fail(*refused);
-    if (auto refused = commands::read_int_arg(args, "y", kKey, y)) return QueryOutcome::fail(*refused);
-    return QueryOutcome::ok(monitor_json(QGuiApplication::screenAt(QPoint(x, y))));
+    const auto x = commands::read_int_arg(args, "x", kKey);
+    if (!x) return QueryOutcome::fail(x.error());
+    const auto y = commands::read_int_arg(args, "y", kKey);
+    if (!y) return QueryOutcome::fail(y.error());
+    return QueryOutcome::ok(monitor_json(QGuiApplication::screenAt(QPoint(x.value(), y.value()))));
   }
 
   WebWindow* window = target_window(args, caller, app);

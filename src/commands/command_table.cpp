@@ -15,12 +15,9 @@ bool same(std::string_view name, std::string_view command) {
 }
 
 void run_get_settings(const HostServices& services, CommandReply& reply) {
-  auto answer = settings::get_settings(*services.stores, *services.settings);
-  if (!answer.settings) {
-    reply.reject(answer.error);
-    return;
-  }
-  reply.resolve(nlohmann::ordered_json::parse(settings::serialize_app_settings(*answer.settings)));
+  const auto answer = settings::get_settings(*services.stores, *services.settings);
+  if (!answer) return reply.reject(answer.error());
+  reply.resolve(nlohmann::ordered_json::parse(settings::serialize_app_settings(answer.value())));
 }
 
 void run_update_settings(const CommandArgs& args, const HostServices& services,
@@ -30,13 +27,11 @@ void run_update_settings(const CommandArgs& args, const HostServices& services,
   if (!args.error.empty()) return reply.reject(invalid_args_text(kArg, kCommand, args.error));
   const auto found = args.value_at.find(kArg);
   if (found == args.value_at.end()) return reply.reject(missing_arg_text(kArg, kCommand));
-  auto read = settings::deserialize_app_settings(args.events, found->second);
-  if (auto* message = std::get_if<std::string>(&read)) {
-    return reply.reject(invalid_args_text(kArg, kCommand, *message));
-  }
-  if (auto error = settings::update_settings(std::get<settings::AppSettings>(read),
-                                             *services.stores, *services.settings)) {
-    return reply.reject(*error);
+  const auto read = settings::deserialize_app_settings(args.events, found->second);
+  if (!read) return reply.reject(invalid_args_text(kArg, kCommand, read.error()));
+  if (auto updated = settings::update_settings(read.value(), *services.stores, *services.settings);
+      !updated) {
+    return reply.reject(updated.error());
   }
   reply.resolve(nullptr);
 }

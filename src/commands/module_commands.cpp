@@ -12,8 +12,8 @@
 namespace vp::commands {
 namespace {
 
-void answer(std::optional<std::string> failure, CommandReply& reply) {
-  if (failure) return reply.reject(*failure);
+void answer(const Result<void>& done, CommandReply& reply) {
+  if (!done) return reply.reject(done.error());
   reply.resolve(nullptr);
 }
 
@@ -30,10 +30,8 @@ bool has_app(const HostServices& services, CommandReply& reply) {
 void run_check_for_update(const CommandArgs& args, const HostServices& services,
                           CommandReply& reply) {
   if (!has_app(services, reply)) return;
-  std::string endpoint;
-  if (auto rejection = read_string_arg(args, "endpoint", "check_for_update", endpoint)) {
-    return reply.reject(*rejection);
-  }
+  const auto endpoint = read_string_arg(args, "endpoint", "check_for_update");
+  if (!endpoint) return reply.reject(endpoint.error());
   const auto& cfg = config::app_config();
   updater::UpdaterSettings settings;
   settings.pubkey_base64 = std::string(update_public_key());
@@ -43,7 +41,7 @@ void run_check_for_update(const CommandArgs& args, const HostServices& services,
   auto sink = services.app->event_sink();
   auto installer = updater::PackageInstaller::for_this_process();
   auto outcome =
-      updater::check_for_update(endpoint, settings, updater::progress_to_pages(*sink), installer);
+      updater::check_for_update(endpoint.value(), settings, updater::progress_to_pages(*sink), installer);
   if (!outcome.ok()) return reply.reject(outcome.error());
   reply.resolve(outcome.value());
 }

@@ -5,12 +5,11 @@
 
 namespace vp::platform {
 
-std::optional<std::string> set_x11_transient_for(Display* display, unsigned long window,
-                                                 unsigned long owner) {
-  if (display == nullptr) return std::string("cannot set the window owner: no X display");
+Result<void> set_x11_transient_for(Display* display, unsigned long window, unsigned long owner) {
+  if (display == nullptr) return Failure("cannot set the window owner: no X display");
   XSetTransientForHint(display, static_cast<Window>(window), static_cast<Window>(owner));
   XFlush(display);
-  return std::nullopt;
+  return {};
 }
 
 void focus_x11_window(Display* display, unsigned long window) {

@@ -2,7 +2,8 @@
 // Window ownership and focus on X11. Qt marks only dialogs, tools and popups as
 // transient, so an owned top-level window is marked here: the window manager
 // then keeps it above its owner and minimises it with it.
-#include <optional>
+#include "common/result.h"
+
 #include <string>
 
 struct _XDisplay;  // Xlib's Display
@@ -11,9 +12,8 @@ namespace vp::platform {
 
 // Sets WM_TRANSIENT_FOR of `window` to `owner`. Give it the toolkit's own
 // connection, so the request is ordered after the toolkit's map of the window
-// (which clears the hint). The failure's text when there is no connection.
-std::optional<std::string> set_x11_transient_for(_XDisplay* display, unsigned long window,
-                                                 unsigned long owner);
+// (which clears the hint). Fails when there is no connection.
+Result<void> set_x11_transient_for(_XDisplay* display, unsigned long window, unsigned long owner);
 
 // Gives `window` the input focus now. Qt asks with the time of its last
 // event, which the server ignores once another client took the focus later;

@@ -22,12 +22,11 @@ void stop_monitoring_at_exit() {
 
 }  // namespace
 
-std::variant<PttMonitoring, std::string> install_ptt_monitoring(
-    const PollerStarter& start_poller, std::atomic_flag& installed,
-    const PttCallbackContext& context) {
-  auto fail = [&](std::string error) -> std::variant<PttMonitoring, std::string> {
+Result<PttMonitoring> install_ptt_monitoring(const PollerStarter& start_poller, std::atomic_flag& installed,
+                                             const PttCallbackContext& context) {
+  auto fail = [&](std::string error) {
     context.print("Failed to initialize device handler: " + error);
-    return error;
+    return Failure(std::move(error));
   };
 
   PttMonitoring monitoring;
@@ -51,17 +50,17 @@ std::variant<PttMonitoring, std::string> install_ptt_monitoring(
   return monitoring;
 }
 
-std::optional<std::string> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink) {
+Result<void> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink) {
   ensure_ptt_values_exist();
   const PollerStarter start_poller = [](std::chrono::milliseconds interval) {
     return platform::start_x11_input_poller(interval);
   };
   auto result = install_ptt_monitoring(start_poller, device_handler_installed,
                                        {process_ptt_values(), std::move(sink), print_line_to_stdout});
-  if (auto* error = std::get_if<std::string>(&result)) return *error;
-  kept_monitoring = new PttMonitoring(std::move(std::get<PttMonitoring>(result)));
+  if (!result) return Failure(result.error());
+  kept_monitoring = new PttMonitoring(std::move(result).value());
   std::atexit(stop_monitoring_at_exit);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vp::ptt

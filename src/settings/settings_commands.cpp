@@ -37,9 +37,9 @@ std::optional<AppSettings> load_stored_settings(KeyValueStore& store) {
 }
 
 void apply_stored_settings(StoreOpener& stores, SharedSettings& record) {
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (opened.store) {
-    if (const auto loaded = load_stored_settings(*opened.store)) {
+  const auto opened = stores.open(kSettingsStoreName);
+  if (opened) {
+    if (const auto loaded = load_stored_settings(**opened)) {
       log_line("Loading settings from store: " + describe_values(*loaded));
       record.set(*loaded);
       ptt::current_ptt_key().set(loaded->ptt_key);
@@ -50,20 +50,19 @@ void apply_stored_settings(StoreOpener& stores, SharedSettings& record) {
   ptt::ensure_ptt_values_exist();
 }
 
-SettingsAnswer get_settings(StoreOpener& stores, SharedSettings& record) {
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (!opened.store) return {std::nullopt, opened.error};
-  if (auto loaded = load_stored_settings(*opened.store)) {
+Result<AppSettings> get_settings(StoreOpener& stores, SharedSettings& record) {
+  const auto opened = stores.open(kSettingsStoreName);
+  if (!opened) return Failure(opened.error());
+  if (auto loaded = load_stored_settings(**opened)) {
     record.set(*loaded);
-    return {std::move(loaded), {}};
+    return *std::move(loaded);
   }
   auto copy = record.copy();
-  if (!copy) return {std::nullopt, kRecordUnavailable};
-  return {std::move(copy), {}};
+  if (!copy) return Failure(kRecordUnavailable);
+  return *std::move(copy);
 }
 
-std::optional<std::string> update_settings(const AppSettings& new_settings, StoreOpener& stores,
-                                           SharedSettings& record) {
+Result<void> update_settings(const AppSettings& new_settings, StoreOpener& stores, SharedSettings& record) {
   AppSettings request = new_settings;
   if (request.ptt_type.empty()) request.ptt_type = default_ptt_type();
 
@@ -78,21 +77,21 @@ std::optional<std::string> update_settings(const AppSettings& new_settings, Stor
     current = request;
     return c;
   });
-  if (!changes) return kRecordUnavailable;
+  if (!changes) return Failure(kRecordUnavailable);
 
   // Read back separately: with overlapping updates the last writer's values win everywhere.
   const auto saved = record.copy();
-  if (!saved) return kRecordUnavailable;
+  if (!saved) return Failure(kRecordUnavailable);
 
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (!opened.store) return opened.error;
-  KeyValueStore& store = *opened.store;
+  const auto opened = stores.open(kSettingsStoreName);
+  if (!opened) return Failure(opened.error());
+  KeyValueStore& store = **opened;
   store.set("endpoint", saved->endpoint);
   store.set("ptt_key", saved->ptt_key);
   store.set("has_configured_endpoint", saved->has_configured_endpoint);
   store.set("ptt_type", saved->ptt_type);
   store.set("ptt_mouse_button", saved->ptt_mouse_button);
-  if (auto error = store.save()) return error;
+  if (auto saved_to_file = store.save(); !saved_to_file) return saved_to_file;
 
   log_line("Settings saved to store: " + describe_values(*saved));
 
@@ -120,7 +119,7 @@ std::optional<std::string> update_settings(const AppSettings& new_settings, Stor
     });
     ptt::ptt_active().store(false);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vp::settings

@@ -2,7 +2,7 @@
 // The host's HTTP client. A call runs on the calling thread with its own
 // network manager and event loop, so it must be a worker thread, never the
 // main thread; calls on different threads run independently.
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +39,8 @@ struct HttpRequest {
 };
 
 // Called once per received piece of the body, never with an empty one. A
-// text ends the transfer, and the call fails with it.
-using BodyChunkFn = std::function<std::optional<std::string>(const HttpHead& head, std::string_view chunk)>;
+// failure ends the transfer, and the call fails with its text.
+using BodyChunkFn = std::function<Result<void>(const HttpHead& head, std::string_view chunk)>;
 
 // Any answer with a status is a response, whatever the status; only a
 // failure to get one (refused connection, broken transfer), a body over the

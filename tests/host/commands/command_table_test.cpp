@@ -262,14 +262,13 @@ TEST(ReadIntArg, RefusesWhatDoesNotFitWithTheInvalidArgumentText) {
       {R"([5])", std::nullopt, prefix + "command plugin:window|monitor_from_point missing required key x"},
   };
   for (const auto& c : cases) {
-    int out = 12345;
-    const auto refused = read_int_arg(nlohmann::json::parse(c.args), "x", kCommand, out);
+    const auto read = read_int_arg(nlohmann::json::parse(c.args), "x", kCommand);
     if (c.value) {
-      EXPECT_FALSE(refused) << c.args << ": " << refused.value_or("");
-      EXPECT_EQ(out, *c.value) << c.args;
+      ASSERT_TRUE(read.ok()) << c.args << ": " << read.error();
+      EXPECT_EQ(read.value(), *c.value) << c.args;
     } else {
-      EXPECT_EQ(refused.value_or("accepted"), c.error) << c.args;
-      EXPECT_EQ(out, 12345) << c.args;
+      ASSERT_FALSE(read.ok()) << c.args << " accepted as " << read.value();
+      EXPECT_EQ(read.error(), c.error) << c.args;
     }
   }
 }

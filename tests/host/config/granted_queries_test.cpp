@@ -130,7 +130,7 @@ TEST(AppQuery, EveryAnsweredQueryIsGranted) {
   for (std::string_view key : {"plugin:app|version", "plugin:app|name", "plugin:app|identifier",
                                "plugin:app|bundle_type", "plugin:app|framework_version", "plugin:path|join",
                                "plugin:path|resolve_directory", "plugin:path|is_absolute"}) {
-    EXPECT_FALSE(check_page_call("main", "http://127.0.0.1:1", "http://127.0.0.1:1", key).has_value()) << key;
+    EXPECT_TRUE(check_page_call("main", "http://127.0.0.1:1", "http://127.0.0.1:1", key).ok()) << key;
   }
 }
 

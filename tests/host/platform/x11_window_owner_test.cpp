@@ -1,5 +1,6 @@
 #include "platform/x11_window_owner.h"
 
+#include "result_testing.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace vp::platform {
 namespace {
+
+using vp::testing::failure_text;
 
 class X11WindowOwnerTest : public ::testing::Test {
  protected:
@@ -40,7 +43,7 @@ class X11WindowOwnerTest : public ::testing::Test {
 TEST_F(X11WindowOwnerTest, MarksTheWindowTransientForItsOwner) {
   const Window owner = make_window(true);
   const Window owned = make_window(true);
-  EXPECT_EQ(set_x11_transient_for(display, owned, owner), std::nullopt);
+  EXPECT_EQ(failure_text(set_x11_transient_for(display, owned, owner)), std::nullopt);
   XSync(display, False);
   Window read = 0;
   ASSERT_TRUE(XGetTransientForHint(display, owned, &read));
@@ -74,8 +77,7 @@ TEST_F(X11WindowOwnerTest, UnmappedWindowIsLeftAlone) {
 }
 
 TEST(X11WindowOwner, WithoutAConnectionTheOwnerCannotBeSet) {
-  EXPECT_EQ(set_x11_transient_for(nullptr, 1, 2),
-            std::optional<std::string>("cannot set the window owner: no X display"));
+  EXPECT_EQ(failure_text(set_x11_transient_for(nullptr, 1, 2)), "cannot set the window owner: no X display");
   focus_x11_window(nullptr, 1);  // does nothing, does not crash
 }
 

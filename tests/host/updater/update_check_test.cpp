@@ -392,9 +392,9 @@ TEST_F(UpdateCheck, UnreachableServerGivesTheClientText) {
 
 class FailingSink : public EventSink {
  public:
-  std::optional<std::string> emit_to_all(const std::string& event, const json& payload) override {
+  Result<void> emit_to_all(const std::string& event, const json& payload) override {
     events.emplace_back(event, payload);
-    return "no page to take it";
+    return Failure("no page to take it");
   }
   std::vector<std::pair<std::string, json>> events;
 };
