@@ -72,7 +72,7 @@ void download(benchmark::State& state, bool chunked) {
   std::uint64_t chunks = 0;
   for (auto _ : state) {
     auto response =
-        vp::updater::http_get({url, {{"Accept", "application/octet-stream"}}},
+        vp::updater::http_get({.url = url, .headers = {{"Accept", "application/octet-stream"}}},
                               [&](const vp::updater::HttpHead&, std::string_view) -> vp::Result<void> {
                                 ++chunks;
                                 return {};

@@ -28,12 +28,12 @@ struct HttpResponse {
 
 struct HttpRequest {
   std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   // The most body bytes taken. A success answer whose Content-Length or body
   // goes past it ends the transfer with `too_large_error`, before a byte of
   // it is handed on when the length says so; another answer is cut there.
   std::uint64_t max_body_bytes = std::numeric_limits<std::uint64_t>::max();
-  std::string too_large_error;
+  std::string too_large_error{};
   // false: the body is handed only to the chunk function, never held whole.
   bool keep_body = true;
 };

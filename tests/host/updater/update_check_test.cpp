@@ -129,7 +129,7 @@ TEST_F(UpdateCheck, SameVersionIsNoUpdateAndNothingIsDownloaded) {
 }
 
 TEST_F(UpdateCheck, NoContentIsNoUpdate) {
-  server_.set_routes({{kManifestRoute, 204}});
+  server_.set_routes({{.path = kManifestRoute, .status = 204}});
   const auto result = check(server_.base_url());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value(), json({{"updated", false}}));
