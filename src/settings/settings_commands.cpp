@@ -8,6 +8,23 @@ namespace {
 
 constexpr const char* kRecordUnavailable = "the settings record is unavailable";
 
+std::string log_text(const std::string& value) { return value; }
+std::string log_text(std::uint64_t value) { return std::to_string(value); }
+
+// Moves one process-wide push-to-talk value to the saved one: its "changed"
+// line, then the value and its "Updated" line under its own lock (left alone
+// when the lock is poisoned), then push-to-talk let go whatever happened.
+template <typename T>
+void push_ptt_value(Guarded<T>& current, const T& saved, const std::string& changed_line,
+                    std::string_view updated_prefix) {
+  log_line(changed_line);
+  current.with([&](T& value) {
+    value = saved;
+    log_line(std::string(updated_prefix) + log_text(value));
+  });
+  ptt::ptt_active().store(false);
+}
+
 std::string describe_values(const AppSettings& s) {
   return "endpoint=" + s.endpoint + ", ptt_key=" + s.ptt_key + ", ptt_type=" + s.ptt_type +
          ", ptt_mouse_button=" + std::to_string(s.ptt_mouse_button) +
@@ -96,28 +113,19 @@ Result<void> update_settings(const AppSettings& new_settings, StoreOpener& store
   log_line("Settings saved to store: " + describe_values(*saved));
 
   if (changes->key) {
-    log_line("PTT key changed from " + changes->old_key + " to: " + saved->ptt_key);
-    ptt::current_ptt_key().with([&](std::string& key) {
-      key = saved->ptt_key;
-      log_line("Updated current PTT key to: " + key);
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_key(), saved->ptt_key,
+                   "PTT key changed from " + changes->old_key + " to: " + saved->ptt_key,
+                   "Updated current PTT key to: ");
   }
   if (changes->type) {
-    log_line("PTT type changed from " + changes->old_type + " to: " + saved->ptt_type);
-    ptt::current_ptt_type().with([&](std::string& type) {
-      type = saved->ptt_type;
-      log_line("Updated current PTT type to: " + type);
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_type(), saved->ptt_type,
+                   "PTT type changed from " + changes->old_type + " to: " + saved->ptt_type,
+                   "Updated current PTT type to: ");
   }
   if (changes->button) {
-    log_line("PTT mouse button changed to: " + std::to_string(saved->ptt_mouse_button));
-    ptt::current_ptt_mouse_button().with([&](std::uint64_t& button) {
-      button = saved->ptt_mouse_button;
-      log_line("Updated current PTT mouse button to: " + std::to_string(button));
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_mouse_button(), saved->ptt_mouse_button,
+                   "PTT mouse button changed to: " + log_text(saved->ptt_mouse_button),
+                   "Updated current PTT mouse button to: ");
   }
   return {};
 }
