@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/asset_server.h"
+#include "web_origin/asset_server.h"
 #include "app/bridge_script.h"
 #include "app/data_folder.h"
 #include "app/core_commands.h"
@@ -11,7 +11,7 @@
 #include "commands/command_table.h"
 #include "common/json_depth.h"
 #include "platform/x11_window_owner.h"
-#include "settings/host_log.h"
+#include "common/host_log.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -311,12 +311,13 @@ QUrl Application::page_url(const std::string& page) const {
 Result<void> Application::start() {
   for (auto& plugin : plugins_) plugin->attach(*this);
 
-  server_ = new AssetServer(this);
+  server_ = new web_origin::AssetServer(this);
   if (auto listening = listen_for_pages(); !listening) return listening;
-  server_->set_responder([assets = context_.assets, origin = local_origin(),
-                          policy = context_.content_security_policy](const AssetRequest& request) {
-    return answer_asset_request(assets, origin, policy, request);
-  });
+  server_->set_responder(
+      [assets = context_.assets, origin = local_origin(),
+       policy = context_.content_security_policy](const web_origin::AssetRequest& request) {
+        return web_origin::answer_asset_request(assets, origin, policy, request);
+      });
   add_core_commands(*this);
   show_tray_icon();
 

@@ -21,11 +21,14 @@
 class QSystemTrayIcon;
 class QWebEngineProfile;
 
+namespace vp::web_origin {
+class AssetServer;
+}
+
 namespace vp::app {
 
 class Application;
 class AppHandleImpl;
-class AssetServer;
 class HostBridge;
 class WebWindow;
 
@@ -145,7 +148,7 @@ class Application : public QObject {
   std::uint16_t port_ = 0;
   bool restart_requested_ = false;
   std::shared_ptr<AppHandleImpl> handle_;
-  AssetServer* server_ = nullptr;
+  web_origin::AssetServer* server_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
   std::map<std::string, WebWindow*> windows_;

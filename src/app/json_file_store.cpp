@@ -1,7 +1,7 @@
 #include "app/json_file_store.h"
 
 #include "common/json_depth.h"
-#include "settings/host_log.h"
+#include "common/host_log.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "settings/settings_commands.h"
 
 #include "ptt/ptt_state.h"
-#include "settings/host_log.h"
+#include "common/host_log.h"
 
 namespace vp::settings {
 namespace {

@@ -3,8 +3,8 @@
 // local process can connect to it, so it holds each peer to hard limits: a
 // fixed number of connections, deadlines for idle, slow and non-reading
 // peers, and bounded requests (see http_request_reader.h, connection_table.h).
-#include "app/asset_responder.h"
-#include "app/connection_table.h"
+#include "web_origin/asset_responder.h"
+#include "web_origin/connection_table.h"
 
 #include <QObject>
 #include <QTcpServer>
@@ -17,7 +17,7 @@
 
 class QTcpSocket;
 
-namespace vp::app {
+namespace vp::web_origin {
 
 struct AssetServerLimits {
   std::size_t max_connections = 32;  // a web view opens about six per origin
@@ -62,4 +62,4 @@ class AssetServer : public QObject {
   AssetResponder responder_;
 };
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

@@ -1,8 +1,8 @@
-#include "app/http_request_reader.h"
+#include "web_origin/http_request_reader.h"
 
 #include <gtest/gtest.h>
 
-namespace vp::app {
+namespace vp::web_origin {
 namespace {
 
 struct RefusalCase {
@@ -52,16 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"control byte in a value", "GET / HTTP/1.1\r\n" + kHost + "X-A: a\x7f\r\n\r\n", 400},
         RefusalCase{"two different lengths",
                     "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
-        RefusalCase{"length that is no number", "GET / HTTP/1.1\r\n" + kHost + "Content-Length: -1\r\n\r\n", 400},
+        RefusalCase{"length that is no number", "GET / HTTP/1.1\r\n" + kHost + "Content-Length: -1\r\n\r\n",
+                    400},
         RefusalCase{"length and chunked at once",
-                    "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+                    "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
+                    400},
         RefusalCase{"chunked body", "GET / HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked\r\n\r\n", 411},
-        RefusalCase{"body over the limit", "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 65537\r\n\r\n", 413},
+        RefusalCase{"body over the limit", "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 65537\r\n\r\n",
+                    413},
         RefusalCase{"length past 64 bits",
                     "GET / HTTP/1.1\r\n" + kHost + "Content-Length: 99999999999999999999999\r\n\r\n", 413},
         RefusalCase{"head over the limit, complete",
                     "GET / HTTP/1.1\r\n" + kHost + "X-A: " + std::string(17000, 'a') + "\r\n\r\n", 431},
-        RefusalCase{"endless header line", "GET / HTTP/1.1\r\n" + kHost + "X-A: " + std::string(17000, 'a'), 431},
+        RefusalCase{"endless header line", "GET / HTTP/1.1\r\n" + kHost + "X-A: " + std::string(17000, 'a'),
+                    431},
         RefusalCase{"endless URL", "GET /" + std::string(17000, 'a'), 431},
         RefusalCase{"endless run of header lines",
                     [] {
@@ -135,7 +139,8 @@ TEST(SerializeAnswer, HeadCarriesTheLengthOfGetWithoutTheBody) {
   const AnswerCase cases[] = {
       {"GET", false, "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 6\r\n\r\nbody{}"},
       {"HEAD", false, "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 6\r\n\r\n"},
-      {"GET", true, "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 6\r\nConnection: close\r\n\r\nbody{}"},
+      {"GET", true,
+       "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 6\r\nConnection: close\r\n\r\nbody{}"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(serialize_answer(c.method, 200, headers, "body{}", c.close_after), c.expected) << c.method;
@@ -151,4 +156,4 @@ TEST(SerializeAnswer, RefusalsNameTheirStatus) {
 }
 
 }  // namespace
-}  // namespace vp::app
+}  // namespace vp::web_origin

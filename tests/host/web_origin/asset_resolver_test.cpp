@@ -1,4 +1,8 @@
-#include "asset_resolver.h"
+#include "web_origin/asset_lookup.h"
+#include "web_origin/asset_resolver.h"
+#include "web_origin/content_type.h"
+#include "web_origin/request_path.h"
+#include "web_origin/security_header.h"
 
 #include "brotli_fixture.h"
 
@@ -6,7 +10,7 @@
 
 #include <random>
 
-namespace vp::config {
+namespace vp::web_origin {
 namespace {
 
 using testing::brotli;
@@ -70,50 +74,49 @@ TEST_P(ResolutionTest, ServesTheExpectedAsset) {
 
 INSTANTIATE_TEST_SUITE_P(
     RequestPaths, ResolutionTest,
-    ::testing::Values(
-        ResolutionCase{"/", &kIndex, "text/html", true},
-        ResolutionCase{"", &kIndex, "text/html", true},
-        ResolutionCase{"/index.html", &kIndex, "text/html", true},
-        ResolutionCase{"/index.html?popout=txlog", &kIndex, "text/html", true},
-        ResolutionCase{"/?popout=txlog", &kIndex, "text/html", true},
-        ResolutionCase{"?popout=txlog", &kIndex, "text/html", true},
-        ResolutionCase{"/index.html#txlog-popout", &kIndex, "text/html", true},
-        ResolutionCase{"/index", &kIndex, "text/html", true},
-        // none of /assets, /assets.html, /assets/index.html exists
-        ResolutionCase{"/assets/", &kIndex, "text/html", true},
-        // an address the console builds without an endpoint: the entry page, not a 404
-        ResolutionCase{"/client/radios/default/tones.json", &kIndex, "text/html", true},
-        // percent-decoding comes before the lookup
-        ResolutionCase{"/%61ssets/index-AAAAAAAA.css", &kCss, "text/css", false},
-        ResolutionCase{"/assets%2Findex-AAAAAAAA.css", &kCss, "text/css", false},
-        ResolutionCase{"/%ZZ", &kIndex, "text/html", true},
-        // separators and segments
-        ResolutionCase{"//assets\\index-AAAAAAAA.css", &kCss, "text/css", false},
-        ResolutionCase{"/./assets/./index-AAAAAAAA.css/", &kCss, "text/css", false},
-        // ".." is a plain segment name: it never climbs out to another asset
-        ResolutionCase{"/assets/../imbe_vocoder.wasm", &kIndex, "text/html", true},
-        ResolutionCase{"/assets/%2E%2E/imbe_vocoder.wasm", &kIndex, "text/html", true},
-        ResolutionCase{"/../../etc/passwd", &kIndex, "text/html", true},
-        // fallbacks: key.html, then key/index.html
-        ResolutionCase{"/about", &kAbout, "text/html", true},
-        ResolutionCase{"/guide", &kGuide, "text/html", true},
-        ResolutionCase{"/guide/", &kGuide, "text/html", true},
-        // assets
-        ResolutionCase{"/imbe_vocoder.wasm", &kWasm, "application/wasm", false},
-        ResolutionCase{"/assets/index-AAAAAAAA.js", &kConsoleJs, "text/javascript", false},
-        ResolutionCase{"/assets/audio-BBBBBBBB.js?v=1", &kAudioJs, "text/javascript", false},
-        // a stored entry that does not decompress counts as absent
-        ResolutionCase{"/broken.js", &kIndex, "text/html", true}));
+    ::testing::Values(ResolutionCase{"/", &kIndex, "text/html", true},
+                      ResolutionCase{"", &kIndex, "text/html", true},
+                      ResolutionCase{"/index.html", &kIndex, "text/html", true},
+                      ResolutionCase{"/index.html?popout=txlog", &kIndex, "text/html", true},
+                      ResolutionCase{"/?popout=txlog", &kIndex, "text/html", true},
+                      ResolutionCase{"?popout=txlog", &kIndex, "text/html", true},
+                      ResolutionCase{"/index.html#txlog-popout", &kIndex, "text/html", true},
+                      ResolutionCase{"/index", &kIndex, "text/html", true},
+                      // none of /assets, /assets.html, /assets/index.html exists
+                      ResolutionCase{"/assets/", &kIndex, "text/html", true},
+                      // an address the console builds without an endpoint: the entry page, not a 404
+                      ResolutionCase{"/client/radios/default/tones.json", &kIndex, "text/html", true},
+                      // percent-decoding comes before the lookup
+                      ResolutionCase{"/%61ssets/index-AAAAAAAA.css", &kCss, "text/css", false},
+                      ResolutionCase{"/assets%2Findex-AAAAAAAA.css", &kCss, "text/css", false},
+                      ResolutionCase{"/%ZZ", &kIndex, "text/html", true},
+                      // separators and segments
+                      ResolutionCase{"//assets\\index-AAAAAAAA.css", &kCss, "text/css", false},
+                      ResolutionCase{"/./assets/./index-AAAAAAAA.css/", &kCss, "text/css", false},
+                      // ".." is a plain segment name: it never climbs out to another asset
+                      ResolutionCase{"/assets/../imbe_vocoder.wasm", &kIndex, "text/html", true},
+                      ResolutionCase{"/assets/%2E%2E/imbe_vocoder.wasm", &kIndex, "text/html", true},
+                      ResolutionCase{"/../../etc/passwd", &kIndex, "text/html", true},
+                      // fallbacks: key.html, then key/index.html
+                      ResolutionCase{"/about", &kAbout, "text/html", true},
+                      ResolutionCase{"/guide", &kGuide, "text/html", true},
+                      ResolutionCase{"/guide/", &kGuide, "text/html", true},
+                      // assets
+                      ResolutionCase{"/imbe_vocoder.wasm", &kWasm, "application/wasm", false},
+                      ResolutionCase{"/assets/index-AAAAAAAA.js", &kConsoleJs, "text/javascript", false},
+                      ResolutionCase{"/assets/audio-BBBBBBBB.js?v=1", &kAudioJs, "text/javascript", false},
+                      // a stored entry that does not decompress counts as absent
+                      ResolutionCase{"/broken.js", &kIndex, "text/html", true}));
 
 TEST(Resolution, UrlOfAnotherOriginResolvesToTheEntryPage) {
-  const auto response = resolve_asset_request(console_fixture().table(),
-                                              "http://evil.example/imbe_vocoder.wasm", kOrigin, kOrigin, kPolicy);
+  const auto response = resolve_asset_request(
+      console_fixture().table(), "http://evil.example/imbe_vocoder.wasm", kOrigin, kOrigin, kPolicy);
   EXPECT_EQ(response.body, kIndex);
 }
 
 TEST(Resolution, AllowOriginIsTheRequestingWindowsOrigin) {
-  const auto response = resolve_asset_request(console_fixture().table(), std::string(kOrigin) + "/",
-                                              kOrigin, "http://127.0.0.1:9999", kPolicy);
+  const auto response = resolve_asset_request(console_fixture().table(), std::string(kOrigin) + "/", kOrigin,
+                                              "http://127.0.0.1:9999", kPolicy);
   EXPECT_EQ(response.header("Access-Control-Allow-Origin").value_or(""), "http://127.0.0.1:9999");
 }
 
@@ -152,8 +155,8 @@ class MissingIndexTest : public ::testing::TestWithParam<MissingIndexCase> {};
 
 TEST_P(MissingIndexTest, AnswersStatus500WithThePath) {
   FixtureTable fixture(Files{{"/assets/app.css", kCss}});
-  const auto response = resolve_asset_request(fixture.table(), std::string(kOrigin) + std::string(GetParam().request),
-                                              kOrigin, kOrigin, kPolicy);
+  const auto response = resolve_asset_request(
+      fixture.table(), std::string(kOrigin) + std::string(GetParam().request), kOrigin, kOrigin, kPolicy);
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.content_type, "text/plain");
   EXPECT_EQ(response.body, GetParam().body);
@@ -163,7 +166,8 @@ TEST_P(MissingIndexTest, AnswersStatus500WithThePath) {
 
 INSTANTIATE_TEST_SUITE_P(TableWithoutIndex, MissingIndexTest,
                          ::testing::Values(MissingIndexCase{"/", "asset not found: index.html"},
-                                           MissingIndexCase{"/nothing/here/", "asset not found: nothing/here"},
+                                           MissingIndexCase{"/nothing/here/",
+                                                            "asset not found: nothing/here"},
                                            MissingIndexCase{"/%C3%A9", "asset not found: \xC3\xA9"}));
 
 TEST(Resolution, TableWithoutIndexStillServesItsAssets) {
@@ -222,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
                       Utf8Case{"a\xE9z", "a\xEF\xBF\xBDz"},
                       // a truncated sequence is one replacement
-                      Utf8Case{"\xE2\x82", "\xEF\xBF\xBD"},
-                      Utf8Case{"\xE2\x82z", "\xEF\xBF\xBDz"},
+                      Utf8Case{"\xE2\x82", "\xEF\xBF\xBD"}, Utf8Case{"\xE2\x82z", "\xEF\xBF\xBDz"},
                       // overlong forms and surrogates are invalid byte by byte
                       Utf8Case{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                       Utf8Case{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -234,11 +237,11 @@ TEST(Brotli, RoundTripsAcrossManyStepsOfInputAndOutput) {
   std::mt19937 random(7);
   std::string plain(50'000, '\0');
   for (auto& c : plain) c = static_cast<char>(random());  // incompressible: input > 4096 too
-  plain += std::string(100'000, 'x');                      // compressible: output >> input
+  plain += std::string(100'000, 'x');                     // compressible: output >> input
   const std::string packed = brotli(plain);
   ASSERT_GT(packed.size(), 3 * 4096u);
-  const auto decoded = brotli_decompress(
-      {reinterpret_cast<const unsigned char*>(packed.data()), packed.size()});
+  const auto decoded =
+      brotli_decompress({reinterpret_cast<const unsigned char*>(packed.data()), packed.size()});
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(*decoded, plain);
 }
@@ -293,4 +296,4 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"/noext", "text", "application/octet-stream"}));
 
 }  // namespace
-}  // namespace vp::config
+}  // namespace vp::web_origin

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace vp::app {
+namespace vp::web_origin {
 
 struct HttpReadLimits {
   std::size_t max_head_bytes = 16 * 1024;  // request line and header fields
@@ -21,8 +21,8 @@ struct HttpRequestHead {
   std::string target;   // as sent: origin-form "/a?b" or absolute-form "http://h:p/a"
   std::string version;  // "HTTP/1.1" or "HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;  // names as sent
-  std::string host;          // the one Host field, empty when there is none
-  bool keep_alive = true;    // after this answer the connection stays open
+  std::string host;                                          // the one Host field, empty when there is none
+  bool keep_alive = true;                                    // after this answer the connection stays open
 
   // The first field of this name (case-insensitive).
   std::optional<std::string_view> header(std::string_view name) const;
@@ -55,4 +55,4 @@ std::string serialize_answer(std::string_view method, int status,
                              const std::vector<std::pair<std::string, std::string>>& headers,
                              std::string_view body, bool close_after);
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace vp::app {
+namespace vp::web_origin {
 
 struct ConnectionTimeouts {
   // From the connection's start, or the end of its last answer, until a whole
@@ -53,4 +53,4 @@ class ConnectionTable {
   std::map<Id, Entry> entries_;
 };
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

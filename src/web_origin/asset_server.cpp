@@ -1,14 +1,14 @@
-#include "app/asset_server.h"
+#include "web_origin/asset_server.h"
 
-#include "app/http_request_reader.h"
-#include "settings/host_log.h"
+#include "web_origin/http_request_reader.h"
+#include "common/host_log.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
 
-namespace vp::app {
+namespace vp::web_origin {
 namespace {
 
 // Qt stops reading from the system once this much waits unread, so a peer
@@ -109,9 +109,8 @@ void AssetServer::answer(Connection& connection, Id id) {
     connection.input.clear();
   } else if (outcome.request) {
     const HttpRequestHead& head = *outcome.request;
-    const AssetAnswer asset =
-        responder_ ? responder_(AssetRequest{head.method, head.target, head.host})
-                   : AssetAnswer{500, {{"Content-Type", "text/plain"}}, "no assets"};
+    const AssetAnswer asset = responder_ ? responder_(AssetRequest{head.method, head.target, head.host})
+                                         : AssetAnswer{500, {{"Content-Type", "text/plain"}}, "no assets"};
     connection.close_after = !head.keep_alive;
     bytes = serialize_answer(head.method, asset.status, asset.headers, asset.body, connection.close_after);
   } else {
@@ -140,4 +139,4 @@ void AssetServer::close_expired() {
   for (const Id id : table_.expired(now())) close_now(id);
 }
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

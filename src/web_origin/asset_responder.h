@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace vp::app {
+namespace vp::web_origin {
 
 struct AssetRequest {
   std::string method;  // "GET", "HEAD", ...
@@ -27,8 +27,7 @@ using AssetResponder = std::function<AssetAnswer(const AssetRequest&)>;
 // Only GET and HEAD (HEAD gets the GET answer; the server sends its head
 // only), only for the authority of `local_origin` ("http://127.0.0.1:PORT");
 // pages carry `policy` with the table's script hashes added.
-AssetAnswer answer_asset_request(const config::EmbeddedAssetTable& table,
-                                 const std::string& local_origin, const std::string& policy,
-                                 const AssetRequest& request);
+AssetAnswer answer_asset_request(const config::EmbeddedAssetTable& table, const std::string& local_origin,
+                                 const std::string& policy, const AssetRequest& request);
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

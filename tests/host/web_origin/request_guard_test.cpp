@@ -1,10 +1,10 @@
-#include "request_guard.h"
+#include "web_origin/request_guard.h"
 
 #include "brotli_fixture.h"
 
 #include <gtest/gtest.h>
 
-namespace vp::config {
+namespace vp::web_origin {
 namespace {
 
 constexpr std::string_view kAuthority = "127.0.0.1:17345";
@@ -49,16 +49,18 @@ struct LocalAnswerCase {
   std::string_view body;
 };
 
-void PrintTo(const LocalAnswerCase& c, std::ostream* os) { *os << c.method << " " << c.target << " Host: " << c.host; }
+void PrintTo(const LocalAnswerCase& c, std::ostream* os) {
+  *os << c.method << " " << c.target << " Host: " << c.host;
+}
 
 class LocalAnswerTest : public ::testing::TestWithParam<LocalAnswerCase> {};
 
 TEST_P(LocalAnswerTest, RefusesForeignRequestsAndServesOwnOnes) {
-  static const testing::FixtureTable fixture(std::map<std::string, std::string>{
-      {"/index.html", "<p>entry</p>"}, {"/app.css", "body{}"}});
+  static const testing::FixtureTable fixture(
+      std::map<std::string, std::string>{{"/index.html", "<p>entry</p>"}, {"/app.css", "body{}"}});
   const auto& c = GetParam();
-  const auto response =
-      answer_local_request(fixture.table(), {c.method, c.host, c.target}, "http://127.0.0.1:17345", "default-src 'self'");
+  const auto response = answer_local_request(fixture.table(), {c.method, c.host, c.target},
+                                             "http://127.0.0.1:17345", "default-src 'self'");
   EXPECT_EQ(response.status, c.status);
   EXPECT_EQ(response.body, c.body);
 }
@@ -80,19 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
         LocalAnswerCase{"GET", "127.0.0.1:17345", "http://evil.example/app.css", 403, "unknown host"},
         LocalAnswerCase{"GET", "127.0.0.1:17345", "http://127.0.0.1:17346/app.css", 403, "unknown host"},
         LocalAnswerCase{"GET", "127.0.0.1:17345", "http://user@127.0.0.1:17345/app.css", 403, "unknown host"},
-        LocalAnswerCase{"GET", "127.0.0.1:17345", "https://127.0.0.1:17345/app.css", 400, "bad request target"},
+        LocalAnswerCase{"GET", "127.0.0.1:17345", "https://127.0.0.1:17345/app.css", 400,
+                        "bad request target"},
         LocalAnswerCase{"GET", "127.0.0.1:17345", "*", 400, "bad request target"},
         LocalAnswerCase{"GET", "127.0.0.1:17345", "127.0.0.1:17345", 400, "bad request target"}));
 
 TEST(LocalAnswer, HeadKeepsTheHeadersOfGet) {
   testing::FixtureTable fixture(std::map<std::string, std::string>{{"/index.html", "<p>entry</p>"}});
-  const auto head = answer_local_request(fixture.table(), {"HEAD", kAuthority, "/"},
-                                         "http://127.0.0.1:17345", "default-src 'self'");
-  const auto get = answer_local_request(fixture.table(), {"GET", kAuthority, "/"},
-                                        "http://127.0.0.1:17345", "default-src 'self'");
+  const auto head = answer_local_request(fixture.table(), {"HEAD", kAuthority, "/"}, "http://127.0.0.1:17345",
+                                         "default-src 'self'");
+  const auto get = answer_local_request(fixture.table(), {"GET", kAuthority, "/"}, "http://127.0.0.1:17345",
+                                        "default-src 'self'");
   EXPECT_EQ(head.headers, get.headers);
   EXPECT_EQ(head.header("Access-Control-Allow-Origin").value_or(""), "http://127.0.0.1:17345");
 }
 
 }  // namespace
-}  // namespace vp::config
+}  // namespace vp::web_origin

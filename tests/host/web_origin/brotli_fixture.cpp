@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace vp::config::testing {
+namespace vp::web_origin::testing {
 
 std::string brotli(const std::string& plain) {
   std::string out(BrotliEncoderMaxCompressedSize(plain.size()) + 16, '\0');
@@ -37,4 +37,4 @@ FixtureTable::FixtureTable(const std::map<std::string, std::string>& files,
   table_ = {assets_, hashes_, {}};
 }
 
-}  // namespace vp::config::testing
+}  // namespace vp::web_origin::testing

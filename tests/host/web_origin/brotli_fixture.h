@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vp::config::testing {
+namespace vp::web_origin::testing {
 
 std::string brotli(const std::string& plain);
 
@@ -19,14 +19,14 @@ class FixtureTable {
   FixtureTable(const FixtureTable&) = delete;
   FixtureTable& operator=(const FixtureTable&) = delete;
 
-  const EmbeddedAssetTable& table() const { return table_; }
+  const config::EmbeddedAssetTable& table() const { return table_; }
 
  private:
   std::vector<std::string> keys_;
   std::vector<std::vector<unsigned char>> stored_;
-  std::vector<EmbeddedAsset> assets_;
+  std::vector<config::EmbeddedAsset> assets_;
   std::vector<std::string_view> hashes_;
-  EmbeddedAssetTable table_;
+  config::EmbeddedAssetTable table_;
 };
 
-}  // namespace vp::config::testing
+}  // namespace vp::web_origin::testing

@@ -1,6 +1,6 @@
-#include "app/connection_table.h"
+#include "web_origin/connection_table.h"
 
-namespace vp::app {
+namespace vp::web_origin {
 
 ConnectionTable::ConnectionTable(std::size_t max_connections, ConnectionTimeouts timeouts)
     : max_connections_(max_connections == 0 ? 1 : max_connections), timeouts_(timeouts) {}
@@ -14,9 +14,7 @@ std::optional<ConnectionTable::Id> ConnectionTable::make_room() const {
   return oldest->first;
 }
 
-void ConnectionTable::add(Id id, TimePoint now) {
-  entries_[id] = Entry{now, now + timeouts_.request};
-}
+void ConnectionTable::add(Id id, TimePoint now) { entries_[id] = Entry{now, now + timeouts_.request}; }
 
 void ConnectionTable::enter(Id id, Phase phase, TimePoint now) {
   const auto found = entries_.find(id);
@@ -43,4 +41,4 @@ std::chrono::milliseconds ConnectionTable::timeout_of(Phase phase) const {
   return timeouts_.request;
 }
 
-}  // namespace vp::app
+}  // namespace vp::web_origin

@@ -1,43 +1,27 @@
-#include "app/asset_responder.h"
+#include "web_origin/asset_responder.h"
 
-#include <brotli/encode.h>
+#include "brotli_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <vector>
-
-namespace vp::app {
+namespace vp::web_origin {
 namespace {
 
-std::vector<unsigned char> compress(const std::string& plain) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
-  size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                        reinterpret_cast<const uint8_t*>(plain.data()), &size, out.data());
-  out.resize(size);
-  return out;
+using Files = std::map<std::string, std::string>;
+
+Files console_files(bool with_index) {
+  Files files{{"/assets/app.js", "console.log(1)"},
+              {"/imbe_vocoder.wasm", std::string("\0asm\x01\0\0\0", 8)}};
+  if (with_index) files["/index.html"] = "<!doctype html><div id=root></div>";
+  return files;
 }
 
 // A small table: an entry page, a script, the vocoder and one corrupt entry.
 struct Fixture {
-  std::vector<std::pair<std::string, std::string>> files = {
-      {"/assets/app.js", "console.log(1)"},
-      {"/broken.css", "body{}"},
-      {"/imbe_vocoder.wasm", std::string("\0asm\x01\0\0\0", 8)},
-      {"/index.html", "<!doctype html><div id=root></div>"},
-  };
-  std::vector<std::vector<unsigned char>> packed;
-  std::vector<config::EmbeddedAsset> assets;
-  config::EmbeddedAssetTable table;
-
-  explicit Fixture(bool with_index = true) {
-    for (const auto& [key, plain] : files) packed.push_back(compress(plain));
-    packed[1] = {1, 2, 3};  // not a brotli stream
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!with_index && files[i].first == "/index.html") continue;
-      assets.push_back({files[i].first, packed[i], files[i].second.size()});
-    }
-    table.assets = assets;
-  }
+  explicit Fixture(bool with_index = true)
+      : stored(console_files(with_index), {{"/broken.css", "\x01\x02\x03"}}) {}  // not a brotli stream
+  testing::FixtureTable stored;
+  const config::EmbeddedAssetTable& table = stored.table();
 };
 
 const std::string kHost = "127.0.0.1:17345";
@@ -45,8 +29,7 @@ const std::string kOrigin = "http://" + kHost;
 const std::string kPolicy = "default-src 'self'; script-src 'self'";
 
 // `target` is the request target as the server reads it: path and query.
-AssetAnswer ask(const Fixture& f, std::string target, std::string method = "GET",
-                std::string host = kHost) {
+AssetAnswer ask(const Fixture& f, std::string target, std::string method = "GET", std::string host = kHost) {
   return answer_asset_request(f.table, kOrigin, kPolicy, {method, target, host});
 }
 
@@ -134,4 +117,4 @@ TEST(AssetAnswers, TableWithoutEntryPage) {
 }
 
 }  // namespace
-}  // namespace vp::app
+}  // namespace vp::web_origin

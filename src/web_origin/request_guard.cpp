@@ -1,8 +1,8 @@
-#include "request_guard.h"
+#include "web_origin/request_guard.h"
 
-#include <algorithm>
+#include "web_origin/ascii_case.h"
 
-namespace vp::config {
+namespace vp::web_origin {
 namespace {
 
 AssetResponse plain_refusal(int status, std::string body) {
@@ -14,32 +14,20 @@ AssetResponse plain_refusal(int status, std::string body) {
   return response;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_authority(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_authority(text.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace
 
-std::optional<AssetResponse> refuse_foreign_request(std::string_view method,
-                                                    std::string_view authority,
+std::optional<AssetResponse> refuse_foreign_request(std::string_view method, std::string_view authority,
                                                     std::string_view local_authority) {
   if (method != "GET" && method != "HEAD") {
     auto response = plain_refusal(405, "method not allowed");
     response.headers.emplace_back("Allow", "GET, HEAD");
     return response;
   }
-  if (!same_authority(authority, local_authority)) return plain_refusal(403, "unknown host");
+  if (!equals_ignoring_ascii_case(authority, local_authority)) return plain_refusal(403, "unknown host");
   return std::nullopt;
 }
 
-AssetResponse answer_local_request(const EmbeddedAssetTable& table, const LocalRequest& request,
+AssetResponse answer_local_request(const config::EmbeddedAssetTable& table, const LocalRequest& request,
                                    std::string_view local_origin, std::string_view policy) {
   constexpr std::string_view kScheme = "http://";
   const auto local_authority =
@@ -49,7 +37,7 @@ AssetResponse answer_local_request(const EmbeddedAssetTable& table, const LocalR
   std::string_view authority = request.host_header;
   std::string_view path_and_query = request.target;
   if (!request.target.empty() && !request.target.starts_with('/')) {
-    if (!starts_with_ignoring_case(request.target, kScheme)) {
+    if (!starts_with_ignoring_ascii_case(request.target, kScheme)) {
       return plain_refusal(400, "bad request target");
     }
     const std::string_view rest = request.target.substr(kScheme.size());
@@ -63,4 +51,4 @@ AssetResponse answer_local_request(const EmbeddedAssetTable& table, const LocalR
   return resolve_asset_request(table, url, local_origin, local_origin, policy);
 }
 
-}  // namespace vp::config
+}  // namespace vp::web_origin

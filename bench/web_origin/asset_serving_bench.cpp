@@ -1,8 +1,9 @@
 // Per-request cost of serving the embedded console: every answer decompresses
 // its asset again (nothing is cached), so this is what each page load pays.
 #include "app_config.h"
-#include "asset_resolver.h"
 #include "asset_table.h"
+#include "web_origin/asset_lookup.h"
+#include "web_origin/asset_resolver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,8 @@ const EmbeddedAsset& console_module() {
 void serve(benchmark::State& state, const std::string& url, std::size_t plain_size) {
   const auto policy = vp::config::app_config().security.content_security_policy;
   for (auto _ : state) {
-    auto response = vp::config::resolve_asset_request(embedded_asset_table(), url, kOrigin, kOrigin, policy);
+    auto response =
+        vp::web_origin::resolve_asset_request(embedded_asset_table(), url, kOrigin, kOrigin, policy);
     benchmark::DoNotOptimize(response.body.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain_size));
@@ -49,7 +51,7 @@ BENCHMARK(BM_ServeEntryPageWithSecurityHeader)->Unit(benchmark::kMicrosecond);
 void BM_DecompressConsoleModuleOnly(benchmark::State& state) {
   const auto& module = console_module();
   for (auto _ : state) {
-    auto plain = vp::config::brotli_decompress(module.compressed);
+    auto plain = vp::web_origin::brotli_decompress(module.compressed);
     benchmark::DoNotOptimize(plain->data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * module.plain_size));

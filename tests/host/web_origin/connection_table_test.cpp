@@ -1,8 +1,8 @@
-#include "app/connection_table.h"
+#include "web_origin/connection_table.h"
 
 #include <gtest/gtest.h>
 
-namespace vp::app {
+namespace vp::web_origin {
 namespace {
 
 using namespace std::chrono_literals;
@@ -63,4 +63,4 @@ TEST(ConnectionTable, RemovedConnectionsNeverExpire) {
 }
 
 }  // namespace
-}  // namespace vp::app
+}  // namespace vp::web_origin

@@ -1,18 +1,12 @@
-#include "app/http_request_reader.h"
+#include "web_origin/http_request_reader.h"
+
+#include "web_origin/ascii_case.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace vp::app {
+namespace vp::web_origin {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
 
 // The characters of a token (method, header name).
 bool is_token_char(char c) {
@@ -101,7 +95,7 @@ std::optional<std::size_t> decimal_length(std::string_view text) {
 
 std::optional<std::string_view> HttpRequestHead::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (same_name(key, name)) return value;
+    if (equals_ignoring_ascii_case(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -168,10 +162,10 @@ HttpReadOutcome take_request(std::string& input, const HttpReadLimits& limits) {
                     [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); })) {
       return refuse(400, "bad header field");
     }
-    if (same_name(name, "Host")) {
+    if (equals_ignoring_ascii_case(name, "Host")) {
       if (++hosts > 1) return refuse(400, "more than one Host field");
       head.host = std::string(value);
-    } else if (same_name(name, "Content-Length")) {
+    } else if (equals_ignoring_ascii_case(name, "Content-Length")) {
       bool valid = true;
       for_each_element(value, [&](std::string_view element) {
         const auto length = decimal_length(element);
@@ -179,12 +173,12 @@ HttpReadOutcome take_request(std::string& input, const HttpReadLimits& limits) {
         if (length) content_length = *length;
       });
       if (!valid) return refuse(400, "bad Content-Length");
-    } else if (same_name(name, "Transfer-Encoding")) {
+    } else if (equals_ignoring_ascii_case(name, "Transfer-Encoding")) {
       has_transfer_encoding = true;
-    } else if (same_name(name, "Connection")) {
+    } else if (equals_ignoring_ascii_case(name, "Connection")) {
       for_each_element(value, [&](std::string_view token) {
-        if (same_name(token, "close")) close_requested = true;
-        if (same_name(token, "keep-alive")) keep_alive_requested = true;
+        if (equals_ignoring_ascii_case(token, "close")) close_requested = true;
+        if (equals_ignoring_ascii_case(token, "keep-alive")) keep_alive_requested = true;
       });
     }
     head.headers.emplace_back(std::string(name), std::string(value));
@@ -230,8 +224,9 @@ std::string serialize_answer(std::string_view method, int status,
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason_phrase(status)) + "\r\n";
   for (const auto& [name, value] : headers) {
     // The framing is this function's alone.
-    if (same_name(name, "Content-Length") || same_name(name, "Connection") ||
-        same_name(name, "Transfer-Encoding")) {
+    if (equals_ignoring_ascii_case(name, "Content-Length") ||
+        equals_ignoring_ascii_case(name, "Connection") ||
+        equals_ignoring_ascii_case(name, "Transfer-Encoding")) {
       continue;
     }
     out += name + ": " + value + "\r\n";
@@ -243,4 +238,4 @@ std::string serialize_answer(std::string_view method, int status,
   return out;
 }
 
-}  // namespace vp::app
+}  // namespace vp::web_origin
