@@ -10,7 +10,7 @@
 #include "app/window_queries.h"
 #include "commands/command_table.h"
 #include "common/json_depth.h"
-#include "platform/x11_window_owner.h"
+#include "platform/window_system.h"
 #include "common/host_log.h"
 
 #include <QApplication>
@@ -109,9 +109,7 @@ class AppHandleImpl : public AppHandle,
       window->show();
       window->raise();
       window->activateWindow();
-      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        platform::focus_x11_window(x11->display(), window->winId());
-      }
+      app.window_system().focus(window->winId());
       return {};
     });
   }
@@ -283,6 +281,7 @@ Application::Application(ApplicationBuilder&& builder, GeneratedContext context)
       setup_(std::move(builder.setup_)),
       permission_check_(std::move(builder.permission_check_)),
       context_(std::move(context)),
+      window_system_(platform::window_system_of_this_desktop()),
       handle_(std::make_shared<AppHandleImpl>(this)) {
   QThreadPool* workers = QThreadPool::globalInstance();
   workers->setMaxThreadCount(std::max(workers->maxThreadCount(), kMinCommandWorkers));
@@ -433,11 +432,9 @@ Result<void> Application::create_window(const WindowSpec& spec) {
   windows_[spec.label] = created;
   connect(created, &QObject::destroyed, this, [this, label = spec.label] { windows_.erase(label); });
   created->show();
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (owner && x11) {
-    // After show: Qt's X11 backend clears the hint of a plain window when it maps it.
-    if (auto owned = platform::set_x11_transient_for(x11->display(), created->winId(), owner->winId());
-        !owned) {
+  if (owner) {
+    // After show: the toolkit's map of a plain window may clear the hint.
+    if (auto owned = window_system_->set_owner(created->winId(), owner->winId()); !owned) {
       delete created;
       return owned;
     }

@@ -21,6 +21,9 @@
 class QSystemTrayIcon;
 class QWebEngineProfile;
 
+namespace vp::platform {
+class WindowSystem;
+}
 namespace vp::web_origin {
 class AssetServer;
 }
@@ -118,6 +121,7 @@ class Application : public QObject {
   QUrl page_url(const std::string& page) const;
 
   // Main thread only.
+  platform::WindowSystem& window_system() const { return *window_system_; }
   WebWindow* window(const std::string& label) const;
   Result<void> create_window(const WindowSpec& spec);
   void broadcast(const std::string& event, const std::string& payload_json);
@@ -145,6 +149,7 @@ class Application : public QObject {
   PermissionCheck permission_check_;
   std::map<std::string, PluginCommand> plugin_commands_;
   GeneratedContext context_;
+  std::unique_ptr<platform::WindowSystem> window_system_;
   std::uint16_t port_ = 0;
   bool restart_requested_ = false;
   std::shared_ptr<AppHandleImpl> handle_;

@@ -1,6 +1,5 @@
 #include "ptt/ptt_monitor.h"
 
-#include "platform/x11_input_poller.h"
 #include "ptt/ptt_state.h"
 
 #include <cstdlib>
@@ -53,7 +52,9 @@ Result<PttMonitoring> install_ptt_monitoring(const PollerStarter& start_poller, 
 Result<void> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink) {
   ensure_ptt_values_exist();
   const PollerStarter start_poller = [](std::chrono::milliseconds interval) {
-    return platform::start_x11_input_poller(interval);
+    // The reason is not part of the start-up line, which names the handler only.
+    auto started = platform::start_input_poller(interval);
+    return started ? std::move(started).value() : nullptr;
   };
   auto result = install_ptt_monitoring(start_poller, device_handler_installed,
                                        {process_ptt_values(), std::move(sink), print_line_to_stdout});

@@ -1,4 +1,4 @@
-#include "platform/x11_window_owner.h"
+#include "platform/x11/x11_window_owner.h"
 
 #include "result_testing.h"
 #include "xvfb_display.h"

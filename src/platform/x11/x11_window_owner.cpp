@@ -1,4 +1,4 @@
-#include "platform/x11_window_owner.h"
+#include "platform/x11/x11_window_owner.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,8 +28,8 @@ void focus_x11_window(Display* display, unsigned long window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = 2;
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
   XSetInputFocus(display, static_cast<Window>(window), RevertToParent, CurrentTime);
   XFlush(display);
 }

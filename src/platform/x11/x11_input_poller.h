@@ -6,15 +6,13 @@
 
 #include <chrono>
 #include <memory>
-#include <string>
 
 namespace vp::platform {
 
 // Polls the display named by DISPLAY every `interval`; the first sample is
-// taken before this returns and only later changes are reported. Nothing
-// when there is no display or it lacks XKB or XInput 2.0 (`why` then holds
-// the reason). Destroying the poller stops and joins both threads.
-std::unique_ptr<InputPoller> start_x11_input_poller(std::chrono::milliseconds interval,
-                                                    std::string* why = nullptr);
+// taken before this returns and only later changes are reported. Fails when
+// there is no display or it lacks XKB or XInput 2.0. Destroying the poller
+// stops and joins both threads. It is this platform's start_input_poller().
+Result<std::unique_ptr<InputPoller>> start_x11_input_poller(std::chrono::milliseconds interval);
 
 }  // namespace vp::platform

@@ -23,8 +23,7 @@ using KeysymLookup = std::function<KeysymValue(int group, int level)>;
 // of the active layout group whose keysym is a key, so e.g. the AZERTY digit
 // row still gives the digits; with Num Lock on a keypad digit wins. A layout
 // without such keysyms (e.g. Cyrillic) falls back to the first group.
-std::optional<keys::Key> key_from_keycode(const KeysymLookup& lookup, int active_group,
-                                          bool num_lock);
+std::optional<keys::Key> key_from_keycode(const KeysymLookup& lookup, int active_group, bool num_lock);
 
 // X11 button 1 left, 2 middle, 3 right, 8 back, 9 forward; host 1 left,
 // 2 right, 3 middle, 4 and 5 the side buttons.

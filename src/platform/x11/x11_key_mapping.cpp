@@ -1,4 +1,4 @@
-#include "platform/x11_key_mapping.h"
+#include "platform/x11/x11_key_mapping.h"
 
 #include <X11/keysym.h>
 
@@ -7,13 +7,10 @@ namespace {
 
 using keys::Key;
 
-Key offset(Key first, KeysymValue by) {
-  return static_cast<Key>(keys::index_of(first) + by);
-}
+Key offset(Key first, KeysymValue by) { return static_cast<Key>(keys::index_of(first) + by); }
 
 bool is_keypad_value(KeysymValue keysym) {
-  return (keysym >= XK_KP_0 && keysym <= XK_KP_9) || keysym == XK_KP_Decimal ||
-         keysym == XK_KP_Separator;
+  return (keysym >= XK_KP_0 && keysym <= XK_KP_9) || keysym == XK_KP_Decimal || keysym == XK_KP_Separator;
 }
 
 }  // namespace
