@@ -88,7 +88,12 @@ std::string command_key(std::string_view group, std::string_view command) {
   return key;
 }
 
-bool is_granted_command_family(std::string_view key) { return key.starts_with(kCommandKeyPrefix); }
+std::string_view command_group(std::string_view key) {
+  if (!key.starts_with(kCommandKeyPrefix)) return {};
+  const auto rest = key.substr(kCommandKeyPrefix.size());
+  const auto bar = rest.find('|');
+  return bar == std::string_view::npos ? std::string_view{} : rest.substr(0, bar);
+}
 
 std::string not_allowed_text(std::string_view key) {
   return "Command " + std::string(key) + " not allowed by ACL";

@@ -27,9 +27,9 @@ std::span<const GrantEntry> grant_table();
 
 std::string command_key(std::string_view group, std::string_view command);
 
-// True for keys of the window layer and the add-on modules, which the grant
-// table decides; everything else is one of the host's own commands.
-bool is_granted_command_family(std::string_view key);
+// The group of a command key ("window" of "plugin:window|title"); empty for
+// anything that is not a command key.
+std::string_view command_group(std::string_view key);
 
 std::string not_allowed_text(std::string_view command_key);
 

@@ -1,5 +1,11 @@
 #include "commands/command_args.h"
 
+#include "commands/command_texts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
 namespace vp::commands {
 
 CommandArgs read_command_args(std::string_view args_json) {
@@ -21,16 +27,6 @@ CommandArgs read_command_args(std::string_view args_json) {
   }
   return args;
 }
-
-}  // namespace vp::commands
-
-#include "commands/command_table.h"
-
-#include <nlohmann/json.hpp>
-
-#include <limits>
-
-namespace vp::commands {
 
 Result<std::string> read_string_arg(const CommandArgs& args, std::string_view key, std::string_view command) {
   if (!args.error.empty()) return Failure(invalid_args_text(key, command, args.error));

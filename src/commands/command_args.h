@@ -22,10 +22,6 @@ struct CommandArgs {
 // A key given twice at the top level keeps its last value.
 CommandArgs read_command_args(std::string_view args_json);
 
-}  // namespace vp::commands
-
-namespace vp::commands {
-
 // A text argument; fails with the framework's rejection text when it is
 // missing or not a string.
 Result<std::string> read_string_arg(const CommandArgs& args, std::string_view key, std::string_view command);

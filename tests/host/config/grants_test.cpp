@@ -99,10 +99,12 @@ TEST(PageCall, EmptyLocalOriginMatchesNoPage) {
   EXPECT_FALSE(check_page_call("main", "", "", "plugin:event|listen").ok());
 }
 
-TEST(PageCall, OnlyPluginKeysBelongToTheGrantTable) {
-  EXPECT_TRUE(is_granted_command_family("plugin:store|get"));
-  EXPECT_FALSE(is_granted_command_family("get_settings"));
+TEST(CommandKey, IsThePrefixTheGroupABarAndTheCommand) {
   EXPECT_EQ(command_key("window", "title"), "plugin:window|title");
+  EXPECT_EQ(command_group("plugin:window|title"), "window");
+  EXPECT_EQ(command_group("plugin:window"), "");
+  EXPECT_EQ(command_group("window|title"), "");
+  EXPECT_EQ(command_group("get_settings"), "");
 }
 
 struct UrlCase {

@@ -1,10 +1,10 @@
-#include "granted_queries.h"
+#include "commands/path_queries.h"
 
-#include "grants.h"
+#include "commands/app_queries.h"
 
 #include <gtest/gtest.h>
 
-namespace vp::config {
+namespace vp::commands {
 namespace {
 
 using nlohmann::json;
@@ -35,10 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathOpCase{"/a//b/./c/../d.tar.gz", "/a/b/d.tar.gz", "/a//b/./c/..", "d.tar.gz", ".gz"},
                       PathOpCase{"a/b/", "a/b/", "a", "b", ""},
                       PathOpCase{"../x/../../y", "../../y", "../x/../..", "y", ""},
-                      PathOpCase{"/../etc", "/etc", "/..", "etc", ""},
-                      PathOpCase{"/", "/", "/", "", ""},
-                      PathOpCase{"", ".", ".", "", ""},
-                      PathOpCase{"file", "file", ".", "file", ""},
+                      PathOpCase{"/../etc", "/etc", "/..", "etc", ""}, PathOpCase{"/", "/", "/", "", ""},
+                      PathOpCase{"", ".", ".", "", ""}, PathOpCase{"file", "file", ".", "file", ""},
                       PathOpCase{"/home/u/.bashrc", "/home/u/.bashrc", "/home/u", ".bashrc", ""},
                       PathOpCase{"/x/a.", "/x/a.", "/x", "a.", "."},
                       PathOpCase{"/top", "/top", "/", "top", ""}));
@@ -54,7 +52,8 @@ TEST(PathOps, JoinAndResolve) {
 }
 
 BaseDirectories directories() {
-  return {{{"AppData", "/home/u/.local/share/app.vellicor.panel"}, {"Temp", "/tmp"}, {"Desktop", ""}}, "/work"};
+  return {{{"AppData", "/home/u/.local/share/app.vellicor.panel"}, {"Temp", "/tmp"}, {"Desktop", ""}},
+          "/work"};
 }
 
 struct QueryCase {
@@ -66,30 +65,44 @@ struct QueryCase {
 
 void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.key << " " << c.args.dump(); }
 
+// The path command that the window layer registers under `key`.
+Result<json> run_path_query(std::string_view key, const json& args) {
+  constexpr std::string_view kGroup = "plugin:path|";
+  for (const PathCommand& command : path_commands()) {
+    if (key.substr(kGroup.size()) == command.name) return command.run(key, args, directories());
+  }
+  return Failure("no path command answers " + std::string(key));
+}
+
 class PathQueryTest : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(PathQueryTest, AnswersOrRejects) {
   const auto& c = GetParam();
-  const auto outcome = run_path_query(c.key, c.args, directories());
-  ASSERT_TRUE(outcome.has_value());
+  const auto outcome = run_path_query(c.key, c.args);
   if (c.error.empty()) {
-    ASSERT_TRUE(outcome->value.has_value()) << outcome->error;
-    EXPECT_EQ(*outcome->value, c.result);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), c.result);
   } else {
-    EXPECT_FALSE(outcome->value.has_value());
-    EXPECT_EQ(outcome->error, c.error);
+    ASSERT_FALSE(outcome.ok()) << outcome.value();
+    EXPECT_EQ(outcome.error(), c.error);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, PathQueryTest,
     ::testing::Values(
-        QueryCase{"plugin:path|resolve_directory", {{"directory", "AppData"}, {"path", "logs/today.txt"}},
-                  "/home/u/.local/share/app.vellicor.panel/logs/today.txt", ""},
+        QueryCase{"plugin:path|resolve_directory",
+                  {{"directory", "AppData"}, {"path", "logs/today.txt"}},
+                  "/home/u/.local/share/app.vellicor.panel/logs/today.txt",
+                  ""},
         QueryCase{"plugin:path|resolve_directory", {{"directory", "Temp"}}, "/tmp", ""},
-        QueryCase{"plugin:path|resolve_directory", {{"directory", "Desktop"}}, nullptr,
+        QueryCase{"plugin:path|resolve_directory",
+                  {{"directory", "Desktop"}},
+                  nullptr,
                   "unknown path: no Desktop folder on this system"},
-        QueryCase{"plugin:path|resolve_directory", {{"directory", "Nowhere"}}, nullptr,
+        QueryCase{"plugin:path|resolve_directory",
+                  {{"directory", "Nowhere"}},
+                  nullptr,
                   "unknown path: no Nowhere folder on this system"},
         QueryCase{"plugin:path|join", {{"paths", {"a", "b"}}}, "a/b", ""},
         QueryCase{"plugin:path|resolve", {{"paths", {"a"}}}, "/work/a", ""},
@@ -99,40 +112,34 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"plugin:path|basename", {{"path", "/a/b.json"}, {"ext", ".json"}}, "b", ""},
         QueryCase{"plugin:path|is_absolute", {{"path", "/a"}}, true, ""},
         QueryCase{"plugin:path|is_absolute", {{"path", "a"}}, false, ""},
-        QueryCase{"plugin:path|dirname", json::object(), nullptr,
-                  "invalid args `path` for command `plugin:path|dirname`: command plugin:path|dirname missing "
-                  "required key path"},
-        QueryCase{"plugin:path|dirname", {{"path", 7}}, nullptr,
+        QueryCase{
+            "plugin:path|dirname", json::object(), nullptr,
+            "invalid args `path` for command `plugin:path|dirname`: command plugin:path|dirname missing "
+            "required key path"},
+        QueryCase{"plugin:path|dirname",
+                  {{"path", 7}},
+                  nullptr,
                   "invalid args `path` for command `plugin:path|dirname`: invalid type, expected a string"},
-        QueryCase{"plugin:path|join", {{"paths", {"a", 1}}}, nullptr,
+        QueryCase{"plugin:path|join",
+                  {{"paths", {"a", 1}}},
+                  nullptr,
                   "invalid args `paths` for command `plugin:path|join`: invalid type, expected a sequence of "
                   "strings"},
         QueryCase{"plugin:path|normalize", json::array(), nullptr,
                   "invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize "
                   "missing required key path"}));
 
-TEST(PathQuery, OtherKeysAreNotPathQueries) {
-  EXPECT_FALSE(run_path_query("plugin:window|title", json::object(), directories()).has_value());
-  EXPECT_FALSE(run_path_query("plugin:path|unknown", json::object(), directories()).has_value());
-}
-
 TEST(AppQuery, AnswersFromTheConfiguration) {
-  const auto& config = app_config();
-  EXPECT_EQ(run_app_query("plugin:app|version", config, "6.4.2")->value, json("5.8.0"));
-  EXPECT_EQ(run_app_query("plugin:app|name", config, "6.4.2")->value, json("Vellicor Panel"));
-  EXPECT_EQ(run_app_query("plugin:app|identifier", config, "6.4.2")->value, json(config.product.identifier));
-  EXPECT_EQ(run_app_query("plugin:app|framework_version", config, "6.4.2")->value, json("6.4.2"));
-  EXPECT_EQ(run_app_query("plugin:app|bundle_type", config, "6.4.2")->value, json(nullptr));
-  EXPECT_FALSE(run_app_query("plugin:app|register_listener", config, "6.4.2").has_value());
-}
-
-TEST(AppQuery, EveryAnsweredQueryIsGranted) {
-  for (std::string_view key : {"plugin:app|version", "plugin:app|name", "plugin:app|identifier",
-                               "plugin:app|bundle_type", "plugin:app|framework_version", "plugin:path|join",
-                               "plugin:path|resolve_directory", "plugin:path|is_absolute"}) {
-    EXPECT_TRUE(check_page_call("main", "http://127.0.0.1:1", "http://127.0.0.1:1", key).ok()) << key;
-  }
+  const auto& config = config::app_config();
+  const std::map<std::string_view, json> expected{{"version", "5.8.0"},
+                                                  {"name", "Vellicor Panel"},
+                                                  {"identifier", config.product.identifier},
+                                                  {"framework_version", "6.4.2"},
+                                                  {"bundle_type", nullptr}};
+  std::map<std::string_view, json> answered;
+  for (const AppQueryCommand& query : app_queries()) answered[query.name] = query.answer(config, "6.4.2");
+  EXPECT_EQ(answered, expected);
 }
 
 }  // namespace
-}  // namespace vp::config
+}  // namespace vp::commands

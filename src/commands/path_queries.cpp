@@ -1,8 +1,11 @@
-#include "granted_queries.h"
+#include "commands/path_queries.h"
 
+#include "commands/command_texts.h"
+
+#include <optional>
 #include <vector>
 
-namespace vp::config {
+namespace vp::commands {
 namespace {
 
 std::vector<std::string_view> segments_of(std::string_view path) {
@@ -41,16 +44,12 @@ std::optional<std::vector<std::string>> strings_arg(const nlohmann::json& args, 
   return out;
 }
 
-// The rejection of a call whose argument is absent or of the wrong type, worded
-// as the host's other commands word it.
-QueryOutcome bad_arg(const nlohmann::json& args, std::string_view key, std::string_view command) {
-  const std::string prefix = "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
-  if (!args.is_object() || !args.contains(key)) {
-    return QueryOutcome::fail(prefix + "command " + std::string(command) + " missing required key " +
-                              std::string(key));
-  }
-  return QueryOutcome::fail(prefix + "invalid type, expected " +
-                            (key == "paths" ? "a sequence of strings" : "a string"));
+// The rejection of a call whose argument is absent or of the wrong type.
+Failure bad_arg(const nlohmann::json& args, std::string_view key, std::string_view command) {
+  if (!args.is_object() || !args.contains(key)) return Failure(missing_arg_text(key, command));
+  return Failure(invalid_args_text(
+      key, command,
+      key == "paths" ? "invalid type, expected a sequence of strings" : "invalid type, expected a string"));
 }
 
 }  // namespace
@@ -130,51 +129,64 @@ std::string path_extname(std::string_view path) {
   return name.substr(dot);
 }
 
-std::optional<QueryOutcome> run_app_query(std::string_view key, const AppConfig& config,
-                                          std::string_view framework_version) {
-  if (key == "plugin:app|version") return QueryOutcome::ok(std::string(config.product.version));
-  if (key == "plugin:app|name") return QueryOutcome::ok(std::string(config.package.name));
-  if (key == "plugin:app|identifier") return QueryOutcome::ok(std::string(config.product.identifier));
-  // Run from the build output, not from an installer package.
-  if (key == "plugin:app|bundle_type") return QueryOutcome::ok(nullptr);
-  if (key == "plugin:app|framework_version") return QueryOutcome::ok(std::string(framework_version));
-  return std::nullopt;
+namespace {
+
+Result<nlohmann::json> resolve_directory(std::string_view key, const nlohmann::json& args,
+                                         const BaseDirectories& directories) {
+  const auto name = string_arg(args, "directory");
+  if (!name) return bad_arg(args, "directory", key);
+  const auto base = directories.by_name.find(*name);
+  if (base == directories.by_name.end() || base->second.empty()) {
+    return Failure("unknown path: no " + *name + " folder on this system");
+  }
+  const auto rest = string_arg(args, "path").value_or("");
+  return rest.empty() ? base->second : join_paths({base->second, rest});
 }
 
-std::optional<QueryOutcome> run_path_query(std::string_view key, const nlohmann::json& args,
-                                           const BaseDirectories& directories) {
-  constexpr std::string_view kGroup = "plugin:path|";
-  if (!key.starts_with(kGroup)) return std::nullopt;
-  const auto command = key.substr(kGroup.size());
+Result<nlohmann::json> resolve(std::string_view key, const nlohmann::json& args,
+                               const BaseDirectories& directories) {
+  const auto parts = strings_arg(args, "paths");
+  if (!parts) return bad_arg(args, "paths", key);
+  return resolve_paths(*parts, directories.current_dir);
+}
 
-  if (command == "resolve" || command == "join") {
-    const auto parts = strings_arg(args, "paths");
-    if (!parts) return bad_arg(args, "paths", key);
-    return QueryOutcome::ok(command == "join" ? join_paths(*parts) : resolve_paths(*parts, directories.current_dir));
-  }
-  if (command == "resolve_directory") {
-    const auto name = string_arg(args, "directory");
-    if (!name) return bad_arg(args, "directory", key);
-    const auto base = directories.by_name.find(*name);
-    if (base == directories.by_name.end() || base->second.empty()) {
-      return QueryOutcome::fail("unknown path: no " + *name + " folder on this system");
-    }
-    const auto rest = string_arg(args, "path").value_or("");
-    return QueryOutcome::ok(rest.empty() ? base->second : join_paths({base->second, rest}));
-  }
+Result<nlohmann::json> join(std::string_view key, const nlohmann::json& args, const BaseDirectories&) {
+  const auto parts = strings_arg(args, "paths");
+  if (!parts) return bad_arg(args, "paths", key);
+  return join_paths(*parts);
+}
 
+// The commands that take one "path" text.
+template <auto Answer>
+Result<nlohmann::json> on_path(std::string_view key, const nlohmann::json& args, const BaseDirectories&) {
   const auto path = string_arg(args, "path");
-  if (command == "normalize") return path ? QueryOutcome::ok(normalize_path(*path)) : bad_arg(args, "path", key);
-  if (command == "dirname") return path ? QueryOutcome::ok(path_dirname(*path)) : bad_arg(args, "path", key);
-  if (command == "extname") return path ? QueryOutcome::ok(path_extname(*path)) : bad_arg(args, "path", key);
-  if (command == "is_absolute") {
-    return path ? QueryOutcome::ok(!path->empty() && path->front() == '/') : bad_arg(args, "path", key);
-  }
-  if (command == "basename") {
-    if (!path) return bad_arg(args, "path", key);
-    return QueryOutcome::ok(path_basename(*path, string_arg(args, "ext").value_or("")));
-  }
-  return std::nullopt;
+  if (!path) return bad_arg(args, "path", key);
+  return Answer(*path, args);
 }
 
-}  // namespace vp::config
+nlohmann::json normalize(const std::string& path, const nlohmann::json&) { return normalize_path(path); }
+nlohmann::json dirname(const std::string& path, const nlohmann::json&) { return path_dirname(path); }
+nlohmann::json extname(const std::string& path, const nlohmann::json&) { return path_extname(path); }
+nlohmann::json is_absolute(const std::string& path, const nlohmann::json&) {
+  return !path.empty() && path.front() == '/';
+}
+nlohmann::json basename(const std::string& path, const nlohmann::json& args) {
+  return path_basename(path, string_arg(args, "ext").value_or(""));
+}
+
+constexpr PathCommand kPathCommands[] = {
+    {"resolve_directory", resolve_directory},
+    {"resolve", resolve},
+    {"normalize", on_path<normalize>},
+    {"join", join},
+    {"dirname", on_path<dirname>},
+    {"extname", on_path<extname>},
+    {"basename", on_path<basename>},
+    {"is_absolute", on_path<is_absolute>},
+};
+
+}  // namespace
+
+std::span<const PathCommand> path_commands() { return kPathCommands; }
+
+}  // namespace vp::commands

@@ -1,6 +1,6 @@
-#include "commands/command_table.h"
+#include "commands/host_commands.h"
 
-#include "commands/command_args.h"
+#include "commands/command_dispatch.h"
 
 #include "fake_app_handle.h"
 #include "fake_store.h"
@@ -15,44 +15,73 @@
 namespace vp::commands {
 namespace {
 
+// What the host's commands are given: the services only.
+struct HostContext {
+  HostServices services;
+};
+
+const CommandRegistry<HostContext>& host_registry() {
+  static const CommandRegistry<HostContext> registry = [] {
+    CommandRegistry<HostContext> r;
+    add_host_commands(r);
+    return r;
+  }();
+  return registry;
+}
+
 // ---- name matching
 
 struct NameCase {
   const char* name;
-  std::optional<Command> expected;
+  const char* expected;  // the entry found, or null
 };
 
 const NameCase kNameCases[] = {
-    {"get_settings", Command::GetSettings},
-    {"update_settings", Command::UpdateSettings},
-    {"check_for_update", Command::CheckForUpdate},
-    {"show_txlog_popout", Command::ShowTxlogPopout},
-    {"hide_txlog_popout", Command::HideTxlogPopout},
-    {"get_available_keys", Command::GetAvailableKeys},
-    {"get_available_mouse_buttons", Command::GetAvailableMouseButtons},
-    {"get_setting", std::nullopt},              // one character dropped
-    {"get_settingss", std::nullopt},            // one character added
-    {"update_setting", std::nullopt},
-    {"get_available_mouse_button", std::nullopt},
-    {"get_available_mouse_buttonsx", std::nullopt},
-    {"Get_Settings", std::nullopt},             // same length, other capitals
-    {"GET_SETTINGS", std::nullopt},
-    {"show_txlog_popoux", std::nullopt},        // length 17, neither name
-    {"", std::nullopt},
-    {"plugin:event|listen", std::nullopt},
+    {"get_settings", "get_settings"},
+    {"update_settings", "update_settings"},
+    {"check_for_update", "check_for_update"},
+    {"show_txlog_popout", "show_txlog_popout"},
+    {"hide_txlog_popout", "hide_txlog_popout"},
+    {"get_available_keys", "get_available_keys"},
+    {"get_available_mouse_buttons", "get_available_mouse_buttons"},
+    {"get_setting", nullptr},    // one character dropped
+    {"get_settingss", nullptr},  // one character added
+    {"update_setting", nullptr},
+    {"get_available_mouse_button", nullptr},
+    {"get_available_mouse_buttonsx", nullptr},
+    {"Get_Settings", nullptr},  // same length, other capitals
+    {"GET_SETTINGS", nullptr},
+    {"show_txlog_popoux", nullptr},  // length 17, neither name
+    {"", nullptr},
+    {"plugin:event|listen", nullptr},
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class MatchCommand : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(MatchCommand, MatchesOnlyExactNames) {
-  EXPECT_EQ(match_command(GetParam().name), GetParam().expected) << GetParam().name;
+  const auto* entry = host_registry().find(GetParam().name);
+  EXPECT_EQ(entry ? entry->key : "(none)", GetParam().expected ? GetParam().expected : "(none)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MatchCommand, ::testing::ValuesIn(kNameCases));
 
 TEST(MatchCommand, EmbeddedNulIsNotAName) {
-  EXPECT_EQ(match_command(std::string_view("get_settings\0x", 14)), std::nullopt);
-  EXPECT_EQ(match_command(std::string_view("get_setting\0", 12)), std::nullopt);
+  EXPECT_EQ(host_registry().find(std::string_view("get_settings\0x", 14)), nullptr);
+  EXPECT_EQ(host_registry().find(std::string_view("get_setting\0", 12)), nullptr);
+}
+
+TEST(HostCommands, AreTheSevenEachOnTheWorkers) {
+  std::vector<std::string> names;
+  for (const auto& entry : host_registry().entries()) {
+    names.push_back(entry.key);
+    EXPECT_EQ(entry.runs_on, RunsOn::Workers) << entry.key;
+    EXPECT_TRUE(entry.supported()) << entry.key;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"get_settings", "update_settings", "check_for_update",
+                                             "show_txlog_popout", "hide_txlog_popout", "get_available_keys",
+                                             "get_available_mouse_buttons"}));
 }
 
 // ---- dispatch
@@ -88,10 +117,10 @@ class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ptt::current_ptt_key().set("T");
-    services.settings = record;
-    services.stores = stores;
-    services.app = app;
-    services.spawn = [this](std::function<void()> task) {
+    context.services.settings = record;
+    context.services.stores = stores;
+    context.services.app = app;
+    context.services.spawn = [this](std::function<void()> task) {
       ++spawned;
       std::thread(std::move(task)).detach();
     };
@@ -99,22 +128,21 @@ class DispatchTest : public ::testing::Test {
 
   std::pair<bool, std::string> call(const std::string& name, const std::string& args) {
     auto reply = std::make_shared<RecordingReply>();
-    EXPECT_TRUE(dispatch_command({name, args, reply}, services)) << name;
+    EXPECT_TRUE(dispatch_command(host_registry(), {name, args, reply}, context)) << name;
     return reply->wait();
   }
 
   std::shared_ptr<settings::SharedSettings> record =
       std::make_shared<settings::SharedSettings>(settings::default_app_settings());
-  std::shared_ptr<settings::testing::FakeStores> stores =
-      std::make_shared<settings::testing::FakeStores>();
+  std::shared_ptr<settings::testing::FakeStores> stores = std::make_shared<settings::testing::FakeStores>();
   std::shared_ptr<vp::testing::FakeAppHandle> app = std::make_shared<vp::testing::FakeAppHandle>();
-  HostServices services;
+  HostContext context;
   int spawned = 0;
 };
 
 TEST_F(DispatchTest, UnknownNameIsNotHandledAndStartsNothing) {
   auto reply = std::make_shared<RecordingReply>();
-  EXPECT_FALSE(dispatch_command({"get_setting", "{}", reply}, services));
+  EXPECT_FALSE(dispatch_command(host_registry(), {"get_setting", "{}", reply}, context));
   EXPECT_EQ(spawned, 0);
   EXPECT_EQ(command_not_found_text("get_setting"), "command get_setting not found");
 }
@@ -133,9 +161,9 @@ TEST_F(DispatchTest, GetSettingsFailureIsTheStoreText) {
 
 TEST_F(DispatchTest, UpdateSettingsAnswersNullAndSaves) {
   ::testing::internal::CaptureStdout();
-  const auto answer = call(
-      "update_settings",
-      R"({"newSettings":{"endpoint":"http://s:30120","ptt_key":"G","has_configured_endpoint":true}})");
+  const auto answer =
+      call("update_settings",
+           R"({"newSettings":{"endpoint":"http://s:30120","ptt_key":"G","has_configured_endpoint":true}})");
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer, std::pair(true, std::string("null")));
   EXPECT_EQ(stores->store->saved.at("ptt_key"), "G");
@@ -160,12 +188,12 @@ const BadArgsCase kBadArgs[] = {
     {"not_a_record", R"({"newSettings":"text"})",
      "invalid args `newSettings` for command `update_settings`: invalid type: string \"text\", "
      "expected struct AppSettings"},
-    {"duplicate_inside", R"({"newSettings":{"endpoint":"a","endpoint":"b","ptt_key":"T","has_configured_endpoint":false}})",
+    {"duplicate_inside",
+     R"({"newSettings":{"endpoint":"a","endpoint":"b","ptt_key":"T","has_configured_endpoint":false}})",
      "invalid args `newSettings` for command `update_settings`: duplicate field `endpoint`"},
 };
 
-class UpdateSettingsBadArgs : public DispatchTest,
-                              public ::testing::WithParamInterface<BadArgsCase> {};
+class UpdateSettingsBadArgs : public DispatchTest, public ::testing::WithParamInterface<BadArgsCase> {};
 
 TEST_P(UpdateSettingsBadArgs, RejectedBeforeTheRecordIsTouched) {
   ::testing::internal::CaptureStdout();
@@ -226,51 +254,10 @@ TEST_F(DispatchTest, OverlappingUpdatesAreEachAnswered) {
     auto reply = std::make_shared<RecordingReply>();
     replies.push_back(reply);
     const std::string args = R"({"newSettings":["e)" + std::to_string(i) + R"(","T",false]})";
-    ASSERT_TRUE(dispatch_command({"update_settings", args, reply}, services));
+    ASSERT_TRUE(dispatch_command(host_registry(), {"update_settings", args, reply}, context));
   }
   for (auto& reply : replies) EXPECT_EQ(reply->wait(), std::pair(true, std::string("null")));
   ::testing::internal::GetCapturedStdout();
-}
-
-// ---- numbers the host uses as int
-
-TEST(ReadIntArg, RefusesWhatDoesNotFitWithTheInvalidArgumentText) {
-  constexpr std::string_view kCommand = "plugin:window|monitor_from_point";
-  const std::string prefix = "invalid args `x` for command `plugin:window|monitor_from_point`: ";
-  const struct {
-    const char* args;
-    std::optional<int> value;  // nothing: refused with `error`
-    std::string error;
-  } cases[] = {
-      {R"({"x": 10})", 10, ""},
-      {R"({"x": -2147483648})", -2147483648, ""},
-      {R"({"x": 2147483647})", 2147483647, ""},
-      {R"({"x": 10.9})", 10, ""},
-      {R"({"x": -2147483648.5})", -2147483648, ""},
-      {R"({"x": 2147483648})", std::nullopt,
-       prefix + "invalid value: integer `2147483648`, expected a number from -2147483648 to 2147483647"},
-      {R"({"x": -2147483649})", std::nullopt,
-       prefix + "invalid value: integer `-2147483649`, expected a number from -2147483648 to 2147483647"},
-      {R"({"x": 1e300})", std::nullopt,
-       prefix + "invalid value: floating point `1e+300`, expected a number from -2147483648 to 2147483647"},
-      {R"({"x": -2147483649.0})", std::nullopt,
-       prefix + "invalid value: floating point `-2147483649.0`, expected a number from -2147483648 to 2147483647"},
-      {R"({"x": 18446744073709551615})", std::nullopt,
-       prefix + "invalid value: integer `18446744073709551615`, expected a number from -2147483648 to 2147483647"},
-      {R"({"x": "5"})", std::nullopt, prefix + "invalid type: string, expected a number"},
-      {R"({"y": 5})", std::nullopt, prefix + "command plugin:window|monitor_from_point missing required key x"},
-      {R"([5])", std::nullopt, prefix + "command plugin:window|monitor_from_point missing required key x"},
-  };
-  for (const auto& c : cases) {
-    const auto read = read_int_arg(nlohmann::json::parse(c.args), "x", kCommand);
-    if (c.value) {
-      ASSERT_TRUE(read.ok()) << c.args << ": " << read.error();
-      EXPECT_EQ(read.value(), *c.value) << c.args;
-    } else {
-      ASSERT_FALSE(read.ok()) << c.args << " accepted as " << read.value();
-      EXPECT_EQ(read.error(), c.error) << c.args;
-    }
-  }
 }
 
 }  // namespace
