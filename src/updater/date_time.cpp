@@ -26,11 +26,12 @@ class Reader {
     return value;
   }
 
-  std::optional<std::string> literal(char c, const char* what) {
-    if (at_end()) return std::string("premature end of input, expected ") + what;
-    if (text_[pos_] != c) return expected(what);
+  // The character `c`; fails naming what was expected.
+  Result<void> literal(char c, const char* what) {
+    if (at_end()) return Failure(std::string("premature end of input, expected ") + what);
+    if (text_[pos_] != c) return Failure(expected(what));
     ++pos_;
-    return std::nullopt;
+    return {};
   }
 
   std::string expected(const std::string& what) const {
@@ -62,21 +63,21 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   Reader in(text);
   DateTime dt;
 
-  auto field = [&](int count, const char* name, int& out, int min, int max) -> std::optional<std::string> {
+  auto field = [&](int count, const char* name, int& out, int min, int max) -> Result<void> {
     const std::size_t at = in.position();
     auto v = in.digits(count, name);
-    if (!v.ok()) return v.error();
-    if (v.value() < min || v.value() > max) return out_of_range(name, v.value(), at);
+    if (!v.ok()) return Failure(v.error());
+    if (v.value() < min || v.value() > max) return Failure(out_of_range(name, v.value(), at));
     out = v.value();
-    return std::nullopt;
+    return {};
   };
 
-  if (auto e = field(4, "year", dt.year, 0, 9999)) return Failure(*e);
-  if (auto e = in.literal('-', "'-' after the year")) return Failure(*e);
-  if (auto e = field(2, "month", dt.month, 1, 12)) return Failure(*e);
-  if (auto e = in.literal('-', "'-' after the month")) return Failure(*e);
+  if (auto read = field(4, "year", dt.year, 0, 9999); !read) return Failure(read.error());
+  if (auto read = in.literal('-', "'-' after the year"); !read) return Failure(read.error());
+  if (auto read = field(2, "month", dt.month, 1, 12); !read) return Failure(read.error());
+  if (auto read = in.literal('-', "'-' after the month"); !read) return Failure(read.error());
   const std::size_t day_at = in.position();
-  if (auto e = field(2, "day", dt.day, 1, 31)) return Failure(*e);
+  if (auto read = field(2, "day", dt.day, 1, 31); !read) return Failure(read.error());
   if (dt.day > days_in_month(dt.year, dt.month)) return Failure(out_of_range("day", dt.day, day_at));
 
   // RFC 3339 allows a space in place of 'T'.
@@ -86,11 +87,12 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   }
   (void)in.literal(in.peek(), "'T'");
 
-  if (auto e = field(2, "hour", dt.hour, 0, 23)) return Failure(*e);
-  if (auto e = in.literal(':', "':' after the hour")) return Failure(*e);
-  if (auto e = field(2, "minute", dt.minute, 0, 59)) return Failure(*e);
-  if (auto e = in.literal(':', "':' after the minute")) return Failure(*e);
-  if (auto e = field(2, "second", dt.second, 0, 60)) return Failure(*e);  // 60: leap second
+  if (auto read = field(2, "hour", dt.hour, 0, 23); !read) return Failure(read.error());
+  if (auto read = in.literal(':', "':' after the hour"); !read) return Failure(read.error());
+  if (auto read = field(2, "minute", dt.minute, 0, 59); !read) return Failure(read.error());
+  if (auto read = in.literal(':', "':' after the minute"); !read) return Failure(read.error());
+  if (auto read = field(2, "second", dt.second, 0, 60); !read)
+    return Failure(read.error());  // 60: leap second
 
   if (in.peek() == '.') {
     (void)in.literal('.', "'.'");
@@ -115,9 +117,9 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   } else if (zone == '+' || zone == '-') {
     (void)in.literal(zone, "a sign");
     int hours = 0, minutes = 0;
-    if (auto e = field(2, "offset hour", hours, 0, 23)) return Failure(*e);
-    if (auto e = in.literal(':', "':' in the UTC offset")) return Failure(*e);
-    if (auto e = field(2, "offset minute", minutes, 0, 59)) return Failure(*e);
+    if (auto read = field(2, "offset hour", hours, 0, 23); !read) return Failure(read.error());
+    if (auto read = in.literal(':', "':' in the UTC offset"); !read) return Failure(read.error());
+    if (auto read = field(2, "offset minute", minutes, 0, 59); !read) return Failure(read.error());
     dt.offset_minutes = (zone == '-' ? -1 : 1) * (hours * 60 + minutes);
   } else {
     return Failure(in.expected("'Z' or a UTC offset"));

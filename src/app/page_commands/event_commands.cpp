@@ -24,23 +24,19 @@ std::optional<std::string> event_name(const json& args) {
   return event->get<std::string>();
 }
 
-// The arguments, once the event is named; nothing when the call was rejected.
-std::optional<json> read_event_args(const CommandCall& call) {
+// The arguments, once they name the event; else the rejection.
+Result<json> read_event_args(const CommandCall& call) {
   auto args = json::parse(call.args_json, nullptr, false);
-  if (!event_name(args)) {
-    call.reply->reject(missing_arg_text("event", call.name));
-    return std::nullopt;
-  }
+  if (!event_name(args)) return Failure(missing_arg_text("event", call.name));
   return args;
 }
 
 // The payload as the pages receive it. It is written out again recursively,
 // so its depth is bounded first (one level more for the arguments around it).
-std::optional<std::string> payload_text(const CommandCall& call, const json& args) {
+Result<std::string> payload_text(const CommandCall& call, const json& args) {
   if (json_nesting_exceeds(call.args_json, kMaxJsonDepth + 1)) {
-    call.reply->reject(commands::invalid_args_text(
+    return Failure(commands::invalid_args_text(
         "payload", call.name, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
-    return std::nullopt;
   }
   const auto payload = args.find("payload");
   if (payload == args.end()) return "null";
@@ -49,13 +45,13 @@ std::optional<std::string> payload_text(const CommandCall& call, const json& arg
 
 void subscribe(const PageCallContext& context, const CommandCall& call) {
   const auto args = read_event_args(call);
-  if (!args) return;
+  if (!args) return call.reply->reject(args.error());
   call.reply->resolve(context.bridge->add_listener(*event_name(*args)));
 }
 
 void unsubscribe(const PageCallContext& context, const CommandCall& call) {
   const auto args = read_event_args(call);
-  if (!args) return;
+  if (!args) return call.reply->reject(args.error());
   const auto id = args->find("eventId");
   if (id == args->end() || !id->is_number_integer()) {
     return call.reply->reject(missing_arg_text("eventId", call.name));
@@ -66,9 +62,9 @@ void unsubscribe(const PageCallContext& context, const CommandCall& call) {
 
 void emit_to_every_page(const PageCallContext& context, const CommandCall& call) {
   const auto args = read_event_args(call);
-  if (!args) return;
+  if (!args) return call.reply->reject(args.error());
   const auto text = payload_text(call, *args);
-  if (!text) return;
+  if (!text) return call.reply->reject(text.error());
   context.app->broadcast(*event_name(*args), *text);
   call.reply->resolve(nullptr);
 }
@@ -86,9 +82,9 @@ std::string target_label(const json& args) {
 
 void emit_to_window(const PageCallContext& context, const CommandCall& call) {
   const auto args = read_event_args(call);
-  if (!args) return;
+  if (!args) return call.reply->reject(args.error());
   const auto text = payload_text(call, *args);
-  if (!text) return;
+  if (!text) return call.reply->reject(text.error());
   const std::string label = target_label(*args);
   if (label.empty()) return call.reply->reject(missing_arg_text("target", call.name));
   if (WebWindow* to = context.app->window(label)) {
