@@ -4,6 +4,9 @@
 #include "app/web_window.h"
 #include "platform/window_system.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 namespace vp::app {
 
 void AppHandleImpl::detach() {

@@ -5,9 +5,6 @@
 #include "common/event_sink.h"
 #include "common/result.h"
 
-#include <QMetaObject>
-#include <QThread>
-
 #include <functional>
 #include <future>
 #include <memory>
