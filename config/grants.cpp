@@ -88,14 +88,19 @@ std::string command_key(std::string_view group, std::string_view command) {
   return key;
 }
 
-bool is_granted_command_family(std::string_view key) { return key.starts_with(kCommandKeyPrefix); }
+std::string_view command_group(std::string_view key) {
+  if (!key.starts_with(kCommandKeyPrefix)) return {};
+  const auto rest = key.substr(kCommandKeyPrefix.size());
+  const auto bar = rest.find('|');
+  return bar == std::string_view::npos ? std::string_view{} : rest.substr(0, bar);
+}
 
 std::string not_allowed_text(std::string_view key) {
   return "Command " + std::string(key) + " not allowed by ACL";
 }
 
-std::optional<std::string> check_page_call(std::string_view window_label, std::string_view page_origin,
-                                           std::string_view local_origin, std::string_view key) {
+Result<void> check_page_call(std::string_view window_label, std::string_view page_origin,
+                             std::string_view local_origin, std::string_view key) {
   const auto table = grant_table();
   const auto it = std::lower_bound(table.begin(), table.end(), key,
                                    [](const GrantEntry& e, std::string_view k) { return e.command_key < k; });
@@ -103,9 +108,9 @@ std::optional<std::string> check_page_call(std::string_view window_label, std::s
     const bool page_matches = !it->local_pages_only || (!local_origin.empty() && page_origin == local_origin);
     const auto& labels = it->window_labels;
     const bool window_matches = std::find(labels.begin(), labels.end(), window_label) != labels.end();
-    if (page_matches && window_matches) return std::nullopt;
+    if (page_matches && window_matches) return {};
   }
-  return not_allowed_text(key);
+  return Failure(not_allowed_text(key));
 }
 
 std::span<const std::string_view> open_url_allow_list() { return kOpenUrlAllowList; }
@@ -115,11 +120,11 @@ bool url_matches_pattern(std::string_view pattern, std::string_view url) {
   return url == pattern;
 }
 
-std::optional<std::string> check_open_url(std::string_view url) {
+Result<void> check_open_url(std::string_view url) {
   for (std::string_view pattern : kOpenUrlAllowList) {
-    if (url_matches_pattern(pattern, url)) return std::nullopt;
+    if (url_matches_pattern(pattern, url)) return {};
   }
-  return "Not allowed to open url " + std::string(url);
+  return Failure("Not allowed to open url " + std::string(url));
 }
 
 }  // namespace vp::config

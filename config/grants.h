@@ -2,7 +2,8 @@
 // The compiled-in permission grants of the window layer's and the add-on
 // modules' commands, and the link opener's URL scope. The host's own commands
 // are not governed here.
-#include <optional>
+#include "common/result.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,24 +27,24 @@ std::span<const GrantEntry> grant_table();
 
 std::string command_key(std::string_view group, std::string_view command);
 
-// True for keys of the window layer and the add-on modules, which the grant
-// table decides; everything else is one of the host's own commands.
-bool is_granted_command_family(std::string_view key);
+// The group of a command key ("window" of "plugin:window|title"); empty for
+// anything that is not a command key.
+std::string_view command_group(std::string_view key);
 
 std::string not_allowed_text(std::string_view command_key);
 
-// Nothing when the page may make the call; otherwise the refusal text
-// "Command <key> not allowed by ACL". page_origin and local_origin are
+// Succeeds when the page may make the call; otherwise fails with the refusal
+// text "Command <key> not allowed by ACL". page_origin and local_origin are
 // "scheme://host:port" without a trailing "/".
-std::optional<std::string> check_page_call(std::string_view window_label, std::string_view page_origin,
-                                           std::string_view local_origin, std::string_view command_key);
+Result<void> check_page_call(std::string_view window_label, std::string_view page_origin,
+                             std::string_view local_origin, std::string_view command_key);
 
 // The link opener's allow list; "*" at the end matches any rest.
 std::span<const std::string_view> open_url_allow_list();
 
 bool url_matches_pattern(std::string_view pattern, std::string_view url);
 
-// Nothing when open_url may open this URL; otherwise "Not allowed to open url <url>".
-std::optional<std::string> check_open_url(std::string_view url);
+// Succeeds when open_url may open this URL; otherwise fails with "Not allowed to open url <url>".
+Result<void> check_open_url(std::string_view url);
 
 }  // namespace vp::config

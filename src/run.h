@@ -1,6 +1,7 @@
 #pragma once
 // Process start-up: builds the application and runs it until it ends.
-#include <optional>
+#include "common/result.h"
+
 #include <string>
 
 namespace vp::app {
@@ -13,7 +14,7 @@ namespace vp {
 [[noreturn]] void run();
 
 // Called once on the main thread after the configured windows exist.
-std::optional<std::string> setup_app(app::Application& app);
+Result<void> setup_app(app::Application& app);
 
 int host_main();
 

@@ -1,22 +1,43 @@
 #include "commands/command_args.h"
-#include "commands/command_table.h"
+#include "commands/host_commands.h"
+#include "grants.h"
 #include "settings/app_settings.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const char* const kNames[] = {"get_settings",       "update_settings",  "show_txlog_popout",
-                              "hide_txlog_popout",  "get_setting",      "plugin:event|listen",
-                              "get_available_mouse_buttons"};
+using vp::commands::CommandRegistry;
 
-void MatchCommandNames(benchmark::State& state) {
+struct BenchContext {
+  vp::commands::HostServices services;
+};
+
+// As full as the program's: the host's seven and every granted key.
+const CommandRegistry<BenchContext>& registry() {
+  static const CommandRegistry<BenchContext> full = [] {
+    CommandRegistry<BenchContext> r;
+    vp::commands::add_host_commands(r);
+    for (const auto& grant : vp::config::grant_table()) {
+      r.add(std::string(grant.command_key), vp::commands::RunsOn::MainThread, {});
+    }
+    return r;
+  }();
+  return full;
+}
+
+const char* const kNames[] = {"get_settings",      "update_settings",     "show_txlog_popout",
+                              "hide_txlog_popout", "get_setting",         "plugin:event|listen",
+                              "plugin:menu|items", "plugin:window|theme", "get_available_mouse_buttons"};
+
+void FindCommandNames(benchmark::State& state) {
+  const auto& commands = registry();
   for (auto _ : state) {
-    for (const char* name : kNames) benchmark::DoNotOptimize(vp::commands::match_command(name));
+    for (const char* name : kNames) benchmark::DoNotOptimize(commands.find(name));
   }
   state.SetItemsProcessed(state.iterations() * std::size(kNames));
 }
-BENCHMARK(MatchCommandNames);
+BENCHMARK(FindCommandNames);
 
 const std::string kUpdateArgs =
     R"({"newSettings":{"endpoint":"http://203.0.113.5:30120","ptt_key":"F5",)"

@@ -1,6 +1,6 @@
 // CPU time of the X11 input poller while idle, in the host process and in
 // the X server answering its queries, scaled to one minute.
-#include "platform/x11_input_poller.h"
+#include "platform/x11/x11_input_poller.h"
 #include "xvfb_display.h"
 
 #include <sys/resource.h>
@@ -62,12 +62,12 @@ int main() {
   setenv("DISPLAY", xvfb.name().c_str(), 1);
 
   const Cpu without = measure(xvfb.pid(), seconds);
-  std::string why;
-  auto poller = vp::platform::start_x11_input_poller(std::chrono::milliseconds(50), &why);
-  if (!poller) {
-    std::printf("skipped: the poller did not start: %s\n", why.c_str());
+  auto started = vp::platform::start_x11_input_poller(std::chrono::milliseconds(50));
+  if (!started) {
+    std::printf("skipped: the poller did not start: %s\n", started.error().c_str());
     return 0;
   }
+  auto poller = std::move(started).value();
   const Cpu with = measure(xvfb.pid(), seconds);
   poller.reset();
 

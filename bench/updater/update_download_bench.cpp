@@ -71,11 +71,12 @@ void download(benchmark::State& state, bool chunked) {
 
   std::uint64_t chunks = 0;
   for (auto _ : state) {
-    auto response = vp::updater::http_get({url, {{"Accept", "application/octet-stream"}}},
-                                          [&](const vp::updater::HttpHead&, std::string_view) -> std::optional<std::string> {
-                                            ++chunks;
-                                            return std::nullopt;
-                                          });
+    auto response =
+        vp::updater::http_get({.url = url, .headers = {{"Accept", "application/octet-stream"}}},
+                              [&](const vp::updater::HttpHead&, std::string_view) -> vp::Result<void> {
+                                ++chunks;
+                                return {};
+                              });
     if (!response.ok() || response.value().body.size() != size) state.SkipWithError("download failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

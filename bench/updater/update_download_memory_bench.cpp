@@ -162,7 +162,7 @@ void measure(std::uint64_t size, bool with_length, const vp::bench::BenchSigner&
     // For comparison: the same download held whole in memory, as the updater kept it before.
     reset_peak();
     const long held_before = status_kib("VmRSS");
-    const auto held = vp::updater::http_get({"http://127.0.0.1:" + std::to_string(server->port()) + "/pkg", {}});
+    const auto held = vp::updater::http_get({.url = "http://127.0.0.1:" + std::to_string(server->port()) + "/pkg"});
     const long held_peak = status_kib("VmHWM");
     std::printf("%.0f MiB package held whole in memory instead: peak resident memory %+.1f MiB%s\n", mib,
                 (held_peak - held_before) / 1024.0, held.ok() ? "" : " (the download failed)");

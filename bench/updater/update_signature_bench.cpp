@@ -39,9 +39,9 @@ void verify(benchmark::State& state, bool prehashed) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const SignedPackage p = make_signed_package(size, prehashed);
   for (auto _ : state) {
-    auto refusal = vp::updater::verify_minisign(p.package, p.pubkey_base64, p.signature_base64);
-    if (refusal) state.SkipWithError(refusal->c_str());
-    benchmark::DoNotOptimize(refusal);
+    auto verified = vp::updater::verify_minisign(p.package, p.pubkey_base64, p.signature_base64);
+    if (!verified) state.SkipWithError(verified.error().c_str());
+    benchmark::DoNotOptimize(verified);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }

@@ -27,8 +27,8 @@ void* run_job(void* raw) {
 
 }  // namespace
 
-ContextThreadResult create_context_on_own_thread(std::function<GeneratedContext()> body,
-                                                 std::size_t stack_size) {
+Result<std::optional<GeneratedContext>> create_context_on_own_thread(std::function<GeneratedContext()> body,
+                                                                     std::size_t stack_size) {
   Job job{std::move(body), std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -36,9 +36,9 @@ ContextThreadResult create_context_on_own_thread(std::function<GeneratedContext(
   pthread_t thread;
   if (rc == 0) rc = pthread_create(&thread, &attr, run_job, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return {std::nullopt, std::strerror(rc)};
+  if (rc != 0) return Failure(std::strerror(rc));
   pthread_join(thread, nullptr);
-  return {std::move(job.context), {}};
+  return std::move(job.context);
 }
 
 }  // namespace vp::app

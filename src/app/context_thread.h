@@ -2,6 +2,7 @@
 // Runs the creation of the application context on a thread of its own with a
 // large stack, and waits for it.
 #include "app/generated_context.h"
+#include "common/result.h"
 
 #include <cstddef>
 #include <functional>
@@ -12,12 +13,8 @@ namespace vp::app {
 
 inline constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 
-struct ContextThreadResult {
-  std::optional<GeneratedContext> context;  // none when the body failed
-  std::string start_error;                  // set when the thread could not be created
-};
-
-ContextThreadResult create_context_on_own_thread(std::function<GeneratedContext()> body,
-                                                 std::size_t stack_size = kContextThreadStack);
+// Fails when the thread could not be created; no context when the body failed.
+Result<std::optional<GeneratedContext>> create_context_on_own_thread(
+    std::function<GeneratedContext()> body, std::size_t stack_size = kContextThreadStack);
 
 }  // namespace vp::app

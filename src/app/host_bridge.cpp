@@ -1,6 +1,6 @@
 #include "app/host_bridge.h"
 
-#include "app/application.h"
+#include "app/page_call_router.h"
 
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
@@ -65,8 +65,8 @@ void HostBridge::deliver_event(const std::string& event, const std::string& payl
 
 void HostBridge::invoke(const QString& document, int call_id, const QString& command,
                         const QString& args_json) {
-  app_->handle_page_call(*this, document.toStdString(), call_id, command.toStdString(),
-                         args_json.toStdString());
+  route_page_call(*app_, *this, document.toStdString(), call_id, command.toStdString(),
+                  args_json.toStdString());
 }
 
 void HostBridge::documentReady(const QString& document) { gate_.document_ready(document.toStdString()); }

@@ -1,7 +1,7 @@
 #include "app/json_file_store.h"
 
 #include "common/json_depth.h"
-#include "settings/host_log.h"
+#include "common/host_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,17 +23,13 @@ namespace {
 // The whole file, or why it cannot be read. Opened without blocking and
 // checked to be a regular file: a FIFO or a device named like the store
 // would otherwise hang start-up in open() or read().
-std::optional<std::string> read_regular_file(const fs::path& file, std::string& reason) {
+Result<std::string> read_regular_file(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return Failure(std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
     ::close(fd);
-    return std::nullopt;
+    return Failure("not a regular file");
   }
   std::string text;
   char buffer[16 * 1024];
@@ -42,9 +38,9 @@ std::optional<std::string> read_regular_file(const fs::path& file, std::string& 
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      reason = std::strerror(errno);
+      const std::string why = std::strerror(errno);
       ::close(fd);
-      return std::nullopt;
+      return Failure(why);
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -54,27 +50,22 @@ std::optional<std::string> read_regular_file(const fs::path& file, std::string& 
 
 // Moves `file` to the first free name of "<file>.unreadable", "<file>.unreadable.1", ...
 // so a later unreadable file never replaces a copy kept earlier.
-std::optional<fs::path> keep_aside(const fs::path& file, std::string& reason) {
+Result<fs::path> keep_aside(const fs::path& file) {
   constexpr int kMaxCopies = 1000;
   for (int n = 0; n < kMaxCopies; ++n) {
     fs::path kept = file.string() + ".unreadable";
     if (n > 0) kept += "." + std::to_string(n);
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
     if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) {
-      reason = std::strerror(errno);
-      return std::nullopt;
-    }
+    if (errno != EINVAL && errno != ENOSYS) return Failure(std::strerror(errno));
     // A file system without no-replace renames: check, then rename.
     std::error_code ec;
     if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
     fs::rename(file, kept, ec);
     if (!ec) return kept;
-    reason = ec.message();
-    return std::nullopt;
+    return Failure(ec.message());
   }
-  reason = "too many unreadable copies are kept already";
-  return std::nullopt;
+  return Failure("too many unreadable copies are kept already");
 }
 
 }  // namespace
@@ -82,20 +73,21 @@ std::optional<fs::path> keep_aside(const fs::path& file, std::string& reason) {
 void JsonFileStore::load() {
   std::error_code ec;
   if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return;
+  const auto text = read_regular_file(file_);
   std::string reason;
-  if (const auto text = read_regular_file(file_, reason)) {
+  if (!text) {
+    reason = text.error();
+  } else if (json_nesting_exceeds(*text)) {
     // The JSON library copies values recursively: a deeper store is refused
     // here rather than crashing a later save.
-    if (json_nesting_exceeds(*text)) {
-      reason = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    } else if (auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false); parsed.is_discarded()) {
-      reason = "not valid JSON";
-    } else if (!parsed.is_object()) {
-      reason = "not a JSON object";
-    } else {
-      values_ = std::move(parsed);
-      return;
-    }
+    reason = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+  } else if (auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false); parsed.is_discarded()) {
+    reason = "not valid JSON";
+  } else if (!parsed.is_object()) {
+    reason = "not a JSON object";
+  } else {
+    values_ = std::move(parsed);
+    return;
   }
   file_unreadable_ = true;
   log_line("Settings store " + file_.string() + " could not be read (" + reason +
@@ -115,29 +107,28 @@ void JsonFileStore::set(const std::string& key, nlohmann::json value) {
   changed_ = true;
 }
 
-std::optional<std::string> JsonFileStore::save() {
+Result<void> JsonFileStore::save() {
   std::lock_guard lock(mutex_);
   return write_locked();
 }
 
-std::optional<std::string> JsonFileStore::save_if_changed() {
+Result<void> JsonFileStore::save_if_changed() {
   std::lock_guard lock(mutex_);
-  if (!changed_) return std::nullopt;
+  if (!changed_) return {};
   return write_locked();
 }
 
-std::optional<std::string> JsonFileStore::write_locked() {
-  const auto fail = [&](const std::string& what) -> std::optional<std::string> {
-    return "failed to write " + file_.string() + ": " + what;
+Result<void> JsonFileStore::write_locked() {
+  const auto fail = [&](const std::string& what) {
+    return Failure("failed to write " + file_.string() + ": " + what);
   };
   std::error_code ec;
   fs::create_directories(file_.parent_path(), ec);
   if (ec) return fail(ec.message());
 
   if (file_unreadable_) {
-    std::string reason;
-    const auto kept = keep_aside(file_, reason);
-    if (!kept) return fail("could not keep the unreadable file aside: " + reason);
+    const auto kept = keep_aside(file_);
+    if (!kept) return fail("could not keep the unreadable file aside: " + kept.error());
     log_line("Kept the unreadable settings store as " + kept->string());
     file_unreadable_ = false;
   }
@@ -173,28 +164,29 @@ std::optional<std::string> JsonFileStore::write_locked() {
     return fail(why);
   }
   changed_ = false;
-  return std::nullopt;
+  return {};
 }
 
 JsonFileStores::JsonFileStores(std::optional<fs::path> folder, std::string no_folder_reason)
     : folder_(std::move(folder)), no_folder_reason_(std::move(no_folder_reason)) {}
 
-settings::OpenedStore JsonFileStores::open(const std::string& name) {
-  if (!folder_) return {nullptr, no_folder_reason_};
+Result<std::shared_ptr<settings::KeyValueStore>> JsonFileStores::open(const std::string& name) {
+  if (!folder_) return Failure(no_folder_reason_);
   // Store names are the program's own; refuse anything that would leave the folder.
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    return {nullptr, "invalid store name: " + name};
+    return Failure("invalid store name: " + name);
   }
   std::lock_guard lock(mutex_);
   auto& slot = open_[name];
   if (!slot) slot = std::make_shared<JsonFileStore>(*folder_ / name);
-  return {slot, {}};
+  return std::shared_ptr<settings::KeyValueStore>(slot);
 }
 
 void JsonFileStores::save_all_on_exit() {
   std::lock_guard lock(mutex_);
   for (auto& [name, store] : open_) {
-    if (auto error = store->save_if_changed()) log_line("Failed to save store " + name + ": " + *error);
+    if (auto saved = store->save_if_changed(); !saved)
+      log_line("Failed to save store " + name + ": " + saved.error());
   }
 }
 

@@ -17,16 +17,16 @@ class JsonFileStore : public settings::KeyValueStore {
 
   std::optional<nlohmann::json> get(const std::string& key) override;
   void set(const std::string& key, nlohmann::json value) override;
-  std::optional<std::string> save() override;
+  Result<void> save() override;
   // The write at exit: only when something was set since the last successful
   // save, so a file the program could not read is never replaced by defaults.
-  std::optional<std::string> save_if_changed();
+  Result<void> save_if_changed();
 
   const std::filesystem::path& file() const { return file_; }
 
  private:
   void load();  // once, at construction
-  std::optional<std::string> write_locked();
+  Result<void> write_locked();
 
   std::filesystem::path file_;
   std::mutex mutex_;
@@ -40,7 +40,7 @@ class JsonFileStores : public settings::StoreOpener {
   // `folder` empty: every open fails, with the reason given.
   JsonFileStores(std::optional<std::filesystem::path> folder, std::string no_folder_reason);
 
-  settings::OpenedStore open(const std::string& name) override;
+  Result<std::shared_ptr<settings::KeyValueStore>> open(const std::string& name) override;
   // Writes every open store that changed; prints one line per failure.
   void save_all_on_exit();
 

@@ -1,7 +1,9 @@
 #include "app/plugins.h"
 
+#include "app/application.h"
 #include "app/data_folder.h"
-#include "commands/command_table.h"
+#include "app/page_commands/unsupported_commands.h"
+#include "commands/command_texts.h"
 #include "grants.h"
 
 #include <QCoreApplication>
@@ -12,62 +14,74 @@
 namespace vp::app {
 namespace {
 
+using commands::CommandCall;
+using commands::RunsOn;
+
 std::optional<nlohmann::json> arg(const std::string& args_json, const char* key) {
   const auto args = nlohmann::json::parse(args_json, nullptr, false);
   if (!args.is_object() || !args.contains(key)) return std::nullopt;
   return args[key];
 }
 
-}  // namespace
-
-void LinkOpenerPlugin::attach(Application& app) {
-  app.add_plugin_command(
-      "plugin:opener|open_url",
-      [](const std::string& args_json, commands::CommandReply& reply, Application& a) {
-        const auto url = arg(args_json, "url");
-        if (!url || !url->is_string()) {
-          return reply.reject(commands::missing_arg_text("url", "plugin:opener|open_url"));
-        }
-        const std::string text = url->get<std::string>();
-        if (auto refused = config::check_open_url(text)) return reply.reject(*refused);
-        const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
-        if (!parsed.isValid()) {
-          return reply.reject("invalid url " + text + ": " + parsed.errorString().toStdString());
-        }
-        // QDesktopServices belongs to the main thread; it starts the handler without a shell.
-        QMetaObject::invokeMethod(&a, [parsed] { QDesktopServices::openUrl(parsed); },
-                                  Qt::QueuedConnection);
-        reply.resolve(nullptr);
-      });
-  app.add_plugin_command(
-      "plugin:opener|reveal_item_in_dir",
-      [](const std::string& args_json, commands::CommandReply& reply, Application& a) {
-        const auto path = arg(args_json, "path");
-        if (!path || !path->is_string()) {
-          return reply.reject(commands::missing_arg_text("path", "plugin:opener|reveal_item_in_dir"));
-        }
-        const QFileInfo item(QString::fromStdString(path->get<std::string>()));
-        if (!item.isAbsolute() || !item.exists()) {
-          return reply.reject("path does not exist: " + path->get<std::string>());
-        }
-        // The file manager opens the folder that holds the item.
-        const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
-        QMetaObject::invokeMethod(&a, [folder] { QDesktopServices::openUrl(folder); },
-                                  Qt::QueuedConnection);
-        reply.resolve(nullptr);
-      });
+void open_url(const PageCallContext& context, const CommandCall& call) {
+  const auto url = arg(call.args_json, "url");
+  if (!url || !url->is_string()) return call.reply->reject(commands::missing_arg_text("url", call.name));
+  const std::string text = url->get<std::string>();
+  if (auto allowed = config::check_open_url(text); !allowed) return call.reply->reject(allowed.error());
+  const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
+  if (!parsed.isValid()) {
+    return call.reply->reject("invalid url " + text + ": " + parsed.errorString().toStdString());
+  }
+  // QDesktopServices belongs to the main thread; it starts the handler without a shell.
+  QMetaObject::invokeMethod(
+      context.app, [parsed] { QDesktopServices::openUrl(parsed); }, Qt::QueuedConnection);
+  call.reply->resolve(nullptr);
 }
 
-void UpdaterPlugin::attach(Application& app) {
+void reveal_item_in_dir(const PageCallContext& context, const CommandCall& call) {
+  const auto path = arg(call.args_json, "path");
+  if (!path || !path->is_string()) return call.reply->reject(commands::missing_arg_text("path", call.name));
+  const QFileInfo item(QString::fromStdString(path->get<std::string>()));
+  if (!item.isAbsolute() || !item.exists()) {
+    return call.reply->reject("path does not exist: " + path->get<std::string>());
+  }
+  // The file manager opens the folder that holds the item.
+  const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
+  QMetaObject::invokeMethod(
+      context.app, [folder] { QDesktopServices::openUrl(folder); }, Qt::QueuedConnection);
+  call.reply->resolve(nullptr);
+}
+
+void exit_process(const PageCallContext& context, const CommandCall& call) {
+  const auto code = arg(call.args_json, "code");
+  const int status = code && code->is_number_integer() ? code->get<int>() : 0;
+  call.reply->resolve(nullptr);
+  QMetaObject::invokeMethod(
+      context.app, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+
+void restart_process(const PageCallContext& context, const CommandCall& call) {
+  call.reply->resolve(nullptr);
+  Application* app = context.app;
+  QMetaObject::invokeMethod(
+      app, [app] { app->restart(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void LinkOpenerPlugin::add_commands(PageCommandRegistry& registry) const {
+  registry.add(config::command_key("opener", "open_url"), RunsOn::Workers, open_url);
+  registry.add(config::command_key("opener", "reveal_item_in_dir"), RunsOn::Workers, reveal_item_in_dir);
+}
+
+void UpdaterPlugin::add_commands(PageCommandRegistry& registry) const {
   // Granted, but the console checks and installs updates through the host's
   // own commands; a second updater behind these would disagree with it.
-  for (const char* command : {"check", "download", "install", "download_and_install"}) {
-    const std::string key = std::string("plugin:updater|") + command;
-    app.add_plugin_command(
-        key, [key](const std::string&, commands::CommandReply& reply, Application&) {
-          reply.reject(key + " is not supported: updates go through the host's update commands");
-        });
-  }
+  add_unsupported_group(
+      registry, "updater", RunsOn::Workers, "updates go through the host's own update commands",
+      [](const PageCallContext&, const CommandCall& call) {
+        call.reply->reject(call.name + " is not supported: updates go through the host's update commands");
+      });
 }
 
 void KeyValueStorePlugin::attach(Application& app) {
@@ -81,22 +95,18 @@ void KeyValueStorePlugin::on_exit(Application&) {
   if (stores_) stores_->save_all_on_exit();
 }
 
-void ProcessControlPlugin::attach(Application& app) {
-  app.add_plugin_command(
-      "plugin:process|exit",
-      [](const std::string& args_json, commands::CommandReply& reply, Application& a) {
-        const auto code = arg(args_json, "code");
-        const int status = code && code->is_number_integer() ? code->get<int>() : 0;
-        reply.resolve(nullptr);
-        QMetaObject::invokeMethod(&a, [status] { QCoreApplication::exit(status); },
-                                  Qt::QueuedConnection);
-      });
-  app.add_plugin_command(
-      "plugin:process|restart",
-      [](const std::string&, commands::CommandReply& reply, Application& a) {
-        reply.resolve(nullptr);
-        QMetaObject::invokeMethod(&a, [&a] { a.restart(); }, Qt::QueuedConnection);
-      });
+void ProcessControlPlugin::add_commands(PageCommandRegistry& registry) const {
+  registry.add(config::command_key("process", "exit"), RunsOn::Workers, exit_process);
+  registry.add(config::command_key("process", "restart"), RunsOn::Workers, restart_process);
+}
+
+std::vector<std::unique_ptr<Plugin>> default_plugins() {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(std::make_unique<LinkOpenerPlugin>());
+  plugins.push_back(std::make_unique<KeyValueStorePlugin>());
+  plugins.push_back(std::make_unique<UpdaterPlugin>());
+  plugins.push_back(std::make_unique<ProcessControlPlugin>());
+  return plugins;
 }
 
 }  // namespace vp::app

@@ -1,9 +1,10 @@
 #pragma once
 // The four add-on modules of the application, in the order the host adds them.
-#include "app/application.h"
 #include "app/json_file_store.h"
+#include "app/plugin.h"
 
 #include <memory>
+#include <vector>
 
 namespace vp::app {
 
@@ -12,7 +13,7 @@ namespace vp::app {
 class LinkOpenerPlugin : public Plugin {
  public:
   std::string name() const override { return "opener"; }
-  void attach(Application& app) override;
+  void add_commands(PageCommandRegistry& registry) const override;
 };
 
 // Owns the JSON file stores (state: settings::StoreOpener) and writes them at exit.
@@ -31,14 +32,17 @@ class KeyValueStorePlugin : public Plugin {
 class UpdaterPlugin : public Plugin {
  public:
   std::string name() const override { return "updater"; }
-  void attach(Application& app) override;
+  void add_commands(PageCommandRegistry& registry) const override;
 };
 
 // Ends or restarts the process at a page's request.
 class ProcessControlPlugin : public Plugin {
  public:
   std::string name() const override { return "process"; }
-  void attach(Application& app) override;
+  void add_commands(PageCommandRegistry& registry) const override;
 };
+
+// Link opener, key-value store, updater, process control.
+std::vector<std::unique_ptr<Plugin>> default_plugins();
 
 }  // namespace vp::app

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/bridge_script.h"
 #include "app/host_bridge.h"
-#include "app/x11_dark_frame.h"
+#include "platform/window_system.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -35,9 +35,9 @@ class WindowPage : public QWebEnginePage {
 
 }  // namespace
 
-WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background,
-                     Application* app, QWidget* owner)
-    : QWidget(owner, Qt::Window), label_(QString::fromStdString(spec.label)) {
+WebWindow::WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background, Application* app,
+                     QWidget* owner)
+    : QWidget(owner, Qt::Window), app_(app), label_(QString::fromStdString(spec.label)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(spec.title));
   QPalette palette = this->palette();
@@ -99,7 +99,7 @@ void WebWindow::close_after_page() {
 
 void WebWindow::showEvent(QShowEvent* event) {
   // After the native window exists for good: the web view may recreate it before the first show.
-  request_dark_frame(*this);
+  app_->window_system().request_dark_frame(winId());
   QWidget::showEvent(event);
 }
 

@@ -34,6 +34,7 @@ class WebWindow : public QWidget {
  private:
   void close_after_page();
 
+  Application* app_;
   QString label_;
   bool page_closing_ = false;
   bool page_done_ = false;

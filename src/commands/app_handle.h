@@ -3,9 +3,9 @@
 // arguments: events to every page and window work done on the main thread.
 // Everything here may be called from any thread.
 #include "common/event_sink.h"
+#include "common/result.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace vp {
@@ -27,10 +27,10 @@ class AppHandle {
   virtual ~AppHandle() = default;
   virtual std::shared_ptr<EventSink> event_sink() = 0;
   virtual bool window_exists(const std::string& label) = 0;
-  // Each answers the framework's error text, or nothing on success.
-  virtual std::optional<std::string> create_window(const WindowSpec& spec) = 0;
-  virtual std::optional<std::string> focus_window(const std::string& label) = 0;
-  virtual std::optional<std::string> request_window_close(const std::string& label) = 0;
+  // Each fails with the framework's error text.
+  virtual Result<void> create_window(const WindowSpec& spec) = 0;
+  virtual Result<void> focus_window(const std::string& label) = 0;
+  virtual Result<void> request_window_close(const std::string& label) = 0;
 };
 
 }  // namespace vp

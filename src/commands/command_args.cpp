@@ -1,15 +1,21 @@
 #include "commands/command_args.h"
 
+#include "commands/command_texts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
 namespace vp::commands {
 
 CommandArgs read_command_args(std::string_view args_json) {
   CommandArgs args;
   auto parsed = json_events::parse(args_json.empty() ? std::string_view("{}") : args_json);
-  if (!parsed.error.empty()) {
-    args.error = parsed.error;
+  if (!parsed) {
+    args.error = parsed.error();
     return args;
   }
-  args.events = std::move(parsed.events);
+  args.events = std::move(parsed).value();
   if (args.events.empty() || args.events[0].kind != json_events::Kind::StartObject) {
     args.error = "the arguments are not a JSON object";
     return args;
@@ -22,56 +28,40 @@ CommandArgs read_command_args(std::string_view args_json) {
   return args;
 }
 
-}  // namespace vp::commands
-
-#include "commands/command_table.h"
-
-#include <nlohmann/json.hpp>
-
-#include <limits>
-
-namespace vp::commands {
-
-std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_view key,
-                                           std::string_view command, std::string& out) {
-  if (!args.error.empty()) return invalid_args_text(key, command, args.error);
+Result<std::string> read_string_arg(const CommandArgs& args, std::string_view key, std::string_view command) {
+  if (!args.error.empty()) return Failure(invalid_args_text(key, command, args.error));
   const auto found = args.value_at.find(key);
-  if (found == args.value_at.end()) return missing_arg_text(key, command);
+  if (found == args.value_at.end()) return Failure(missing_arg_text(key, command));
   const json_events::Event& value = args.events[found->second];
   if (value.kind != json_events::Kind::String) {
-    return invalid_args_text(key, command,
-                             "invalid type: " +
-                                 json_events::describe_value(args.events, found->second) +
-                                 ", expected a string");
+    return Failure(invalid_args_text(
+        key, command,
+        "invalid type: " + json_events::describe_value(args.events, found->second) + ", expected a string"));
   }
-  out = value.text;
-  return std::nullopt;
+  return value.text;
 }
 
-
-std::optional<std::string> read_int_arg(const nlohmann::json& args, std::string_view key,
-                                        std::string_view command, int& out) {
+Result<int> read_int_arg(const nlohmann::json& args, std::string_view key, std::string_view command) {
   const auto found = args.is_object() ? args.find(std::string(key)) : args.end();
-  if (!args.is_object() || found == args.end()) return missing_arg_text(key, command);
+  if (!args.is_object() || found == args.end()) return Failure(missing_arg_text(key, command));
   const nlohmann::json& value = *found;
   constexpr auto kMin = std::numeric_limits<int>::min();
   constexpr auto kMax = std::numeric_limits<int>::max();
   const auto out_of_range = [&](const std::string& kind) {
-    return invalid_args_text(key, command,
-                             "invalid value: " + kind + " `" + value.dump() + "`, expected a number from " +
-                                 std::to_string(kMin) + " to " + std::to_string(kMax));
+    return Failure(invalid_args_text(key, command,
+                                     "invalid value: " + kind + " `" + value.dump() +
+                                         "`, expected a number from " + std::to_string(kMin) + " to " +
+                                         std::to_string(kMax)));
   };
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(kMax)) return out_of_range("integer");
-    out = static_cast<int>(number);
-    return std::nullopt;
+    return static_cast<int>(number);
   }
   if (value.is_number_integer()) {
     const auto number = value.get<std::int64_t>();
     if (number < kMin || number > kMax) return out_of_range("integer");
-    out = static_cast<int>(number);
-    return std::nullopt;
+    return static_cast<int>(number);
   }
   if (value.is_number_float()) {
     // Cut toward zero, as the cast does; only values whose cut fits are taken.
@@ -79,10 +69,10 @@ std::optional<std::string> read_int_arg(const nlohmann::json& args, std::string_
     if (!(number > static_cast<double>(kMin) - 1.0 && number < static_cast<double>(kMax) + 1.0)) {
       return out_of_range("floating point");
     }
-    out = static_cast<int>(number);
-    return std::nullopt;
+    return static_cast<int>(number);
   }
-  return invalid_args_text(key, command, "invalid type: " + std::string(value.type_name()) + ", expected a number");
+  return Failure(invalid_args_text(
+      key, command, "invalid type: " + std::string(value.type_name()) + ", expected a number"));
 }
 
 }  // namespace vp::commands

@@ -1,6 +1,7 @@
 #pragma once
 // The page's argument object, read so that each argument keeps the parser's
 // events (the record reader must see a field given twice).
+#include "common/result.h"
 #include "settings/json_events.h"
 
 #include <nlohmann/json.hpp>
@@ -21,19 +22,13 @@ struct CommandArgs {
 // A key given twice at the top level keeps its last value.
 CommandArgs read_command_args(std::string_view args_json);
 
-}  // namespace vp::commands
-
-namespace vp::commands {
-
-// Reads a text argument into `out`; the framework's rejection text when it is
+// A text argument; fails with the framework's rejection text when it is
 // missing or not a string.
-std::optional<std::string> read_string_arg(const CommandArgs& args, std::string_view key,
-                                           std::string_view command, std::string& out);
+Result<std::string> read_string_arg(const CommandArgs& args, std::string_view key, std::string_view command);
 
-// Reads a number the host uses as an int (a screen coordinate; a fraction is
-// cut off) into `out`; the framework's rejection text when it is missing, not
-// a number, or out of the int range.
-std::optional<std::string> read_int_arg(const nlohmann::json& args, std::string_view key,
-                                        std::string_view command, int& out);
+// A number the host uses as an int (a screen coordinate; a fraction is cut
+// off); fails with the framework's rejection text when it is missing, not a
+// number, or out of the int range.
+Result<int> read_int_arg(const nlohmann::json& args, std::string_view key, std::string_view command);
 
 }  // namespace vp::commands

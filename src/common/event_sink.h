@@ -1,9 +1,10 @@
 #pragma once
 // Where host logic sends events for every page of every window. The
 // application layer implements it; tests replace it with a recorder.
+#include "common/result.h"
+
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <string>
 
 namespace vp {
@@ -11,10 +12,9 @@ namespace vp {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // Hands the event to all pages without waiting for them; the text of the
-  // failure when it could not be handed on.
-  virtual std::optional<std::string> emit_to_all(const std::string& event,
-                                                 const nlohmann::json& payload) = 0;
+  // Hands the event to all pages without waiting for them; fails when it
+  // could not be handed on.
+  virtual Result<void> emit_to_all(const std::string& event, const nlohmann::json& payload) = 0;
 };
 
 }  // namespace vp

@@ -2,10 +2,13 @@
 // The global input poller: samples the whole desktop's key and mouse-button
 // state and reports each change to the registered callbacks. Key callbacks
 // run on the poller's keyboard thread, mouse callbacks on its mouse thread.
+#include "common/result.h"
 #include "keys/key_identity.h"
 #include "platform/callback_registry.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace vp::platform {
 
@@ -38,5 +41,10 @@ class InputPoller {
   CallbackRegistry<std::uint64_t> mouse_down_;
   CallbackRegistry<std::uint64_t> mouse_up_;
 };
+
+// The desktop's poller, sampling every `interval`: the first sample is taken
+// before this returns and only later changes are reported. Fails with the
+// reason when the desktop cannot be polled. Each platform folder defines it.
+Result<std::unique_ptr<InputPoller>> start_input_poller(std::chrono::milliseconds interval);
 
 }  // namespace vp::platform

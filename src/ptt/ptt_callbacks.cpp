@@ -43,8 +43,8 @@ void announce(const PttCallbackContext& context, const Transition& t, const std:
               const std::string& key_text) {
   context.print(std::string(t.log_prefix) + shown + ")");
   const nlohmann::json payload = {{"action", t.down ? "keydown" : "keyup"}, {"key", key_text}};
-  if (auto error = context.sink->emit_to_all("ptt-event", payload)) {
-    context.print(std::string(t.emit_failure) + *error);
+  if (auto emitted = context.sink->emit_to_all("ptt-event", payload); !emitted) {
+    context.print(std::string(t.emit_failure) + emitted.error());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "ptt/ptt_monitor.h"
 
-#include "platform/x11_input_poller.h"
 #include "ptt/ptt_state.h"
 
 #include <cstdlib>
@@ -22,12 +21,11 @@ void stop_monitoring_at_exit() {
 
 }  // namespace
 
-std::variant<PttMonitoring, std::string> install_ptt_monitoring(
-    const PollerStarter& start_poller, std::atomic_flag& installed,
-    const PttCallbackContext& context) {
-  auto fail = [&](std::string error) -> std::variant<PttMonitoring, std::string> {
+Result<PttMonitoring> install_ptt_monitoring(const PollerStarter& start_poller, std::atomic_flag& installed,
+                                             const PttCallbackContext& context) {
+  auto fail = [&](std::string error) {
     context.print("Failed to initialize device handler: " + error);
-    return error;
+    return Failure(std::move(error));
   };
 
   PttMonitoring monitoring;
@@ -51,17 +49,19 @@ std::variant<PttMonitoring, std::string> install_ptt_monitoring(
   return monitoring;
 }
 
-std::optional<std::string> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink) {
+Result<void> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink) {
   ensure_ptt_values_exist();
   const PollerStarter start_poller = [](std::chrono::milliseconds interval) {
-    return platform::start_x11_input_poller(interval);
+    // The reason is not part of the start-up line, which names the handler only.
+    auto started = platform::start_input_poller(interval);
+    return started ? std::move(started).value() : nullptr;
   };
   auto result = install_ptt_monitoring(start_poller, device_handler_installed,
                                        {process_ptt_values(), std::move(sink), print_line_to_stdout});
-  if (auto* error = std::get_if<std::string>(&result)) return *error;
-  kept_monitoring = new PttMonitoring(std::move(std::get<PttMonitoring>(result)));
+  if (!result) return Failure(result.error());
+  kept_monitoring = new PttMonitoring(std::move(result).value());
   std::atexit(stop_monitoring_at_exit);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vp::ptt

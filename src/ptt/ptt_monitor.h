@@ -2,6 +2,7 @@
 // Global push-to-talk monitoring: starts the input poller and installs the
 // four push-to-talk callbacks for the life of the process.
 #include "common/event_sink.h"
+#include "common/result.h"
 #include "platform/input_poller.h"
 #include "ptt/ptt_callbacks.h"
 
@@ -9,9 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vp::ptt {
@@ -19,8 +18,8 @@ namespace vp::ptt {
 inline constexpr std::chrono::milliseconds kPollInterval{50};
 
 // Prints the start-up lines; on failure prints
-// "Failed to initialize device handler: <text>" and answers the text.
-std::optional<std::string> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink);
+// "Failed to initialize device handler: <text>" and fails with the text.
+Result<void> start_global_ptt_monitoring(std::shared_ptr<EventSink> sink);
 
 // The parts behind start_global_ptt_monitoring, replaceable for tests.
 using PollerStarter =
@@ -32,9 +31,8 @@ struct PttMonitoring {
 };
 
 // Starts the poller, registers the callbacks and sets `installed` (once per
-// process); either what must be kept running or the error text.
-std::variant<PttMonitoring, std::string> install_ptt_monitoring(
-    const PollerStarter& start_poller, std::atomic_flag& installed,
-    const PttCallbackContext& context);
+// process); what must be kept running, or the error text.
+Result<PttMonitoring> install_ptt_monitoring(const PollerStarter& start_poller, std::atomic_flag& installed,
+                                             const PttCallbackContext& context);
 
 }  // namespace vp::ptt

@@ -19,14 +19,13 @@ static_assert(kDefaultEndpoint.size() == 34);
 constexpr std::array<std::string_view, 5> kFields = {
     "endpoint", "ptt_key", "has_configured_endpoint", "ptt_type", "ptt_mouse_button"};
 
-std::string invalid_type(const Events& events, std::size_t at, std::string_view expected) {
-  return "invalid type: " + json_events::describe_value(events, at) + ", expected " +
-         std::string(expected);
+Failure invalid_type(const Events& events, std::size_t at, std::string_view expected) {
+  return Failure("invalid type: " + json_events::describe_value(events, at) + ", expected " +
+                 std::string(expected));
 }
 
-// Reads the value of field `index` into `out`; the message on failure.
-std::optional<std::string> read_field(std::size_t index, const Events& events, std::size_t at,
-                                      AppSettings& out) {
+// Reads the value of field `index` into `out`; fails with the reader's message.
+Result<void> read_field(std::size_t index, const Events& events, std::size_t at, AppSettings& out) {
   const Event& e = events[at];
   switch (index) {
     case 0:
@@ -35,25 +34,25 @@ std::optional<std::string> read_field(std::size_t index, const Events& events, s
       if (e.kind != Kind::String) return invalid_type(events, at, "a string");
       std::string& target = index == 0 ? out.endpoint : index == 1 ? out.ptt_key : out.ptt_type;
       target = e.text;
-      return std::nullopt;
+      return {};
     }
     case 2:
       if (e.kind != Kind::Boolean) return invalid_type(events, at, "a boolean");
       out.has_configured_endpoint = e.boolean;
-      return std::nullopt;
+      return {};
     default:
       if (e.kind == Kind::Unsigned) {
         out.ptt_mouse_button = e.unsigned_integer;
-        return std::nullopt;
+        return {};
       }
       if (e.kind == Kind::Integer) {
-        return "invalid value: integer `" + std::to_string(e.integer) + "`, expected u64";
+        return Failure("invalid value: integer `" + std::to_string(e.integer) + "`, expected u64");
       }
       return invalid_type(events, at, "u64");
   }
 }
 
-ReadResult read_object(const Events& events, std::size_t at) {
+Result<AppSettings> read_object(const Events& events, std::size_t at) {
   AppSettings out;
   out.ptt_type = default_ptt_type();
   std::array<bool, 5> seen{};
@@ -66,33 +65,33 @@ ReadResult read_object(const Events& events, std::size_t at) {
       if (key == kFields[f]) field = f;
     }
     if (field) {
-      if (seen[*field]) return "duplicate field `" + key + "`";
+      if (seen[*field]) return Failure("duplicate field `" + key + "`");
       seen[*field] = true;
-      if (auto message = read_field(*field, events, value_at, out)) return *message;
+      if (auto read = read_field(*field, events, value_at, out); !read) return Failure(read.error());
     }
     i = json_events::skip_value(events, value_at);
   }
   for (std::size_t f = 0; f < 3; ++f) {
-    if (!seen[f]) return "missing field `" + std::string(kFields[f]) + "`";
+    if (!seen[f]) return Failure("missing field `" + std::string(kFields[f]) + "`");
   }
   return out;
 }
 
-ReadResult read_array(const Events& events, std::size_t at) {
+Result<AppSettings> read_array(const Events& events, std::size_t at) {
   AppSettings out;
   out.ptt_type = default_ptt_type();
   std::size_t count = 0;
   std::size_t i = at + 1;
-  std::optional<std::string> first_error;
+  Result<void> elements_read;
   while (i < events.size() && events[i].kind != Kind::EndArray) {
-    if (count < kFields.size() && !first_error) first_error = read_field(count, events, i, out);
+    if (count < kFields.size() && elements_read) elements_read = read_field(count, events, i, out);
     ++count;
     i = json_events::skip_value(events, i);
   }
-  if (first_error) return *first_error;
+  if (!elements_read) return Failure(elements_read.error());
   if (count < 3 || count > kFields.size()) {
-    return "invalid length " + std::to_string(count) +
-           ", expected struct AppSettings with 5 elements";
+    return Failure("invalid length " + std::to_string(count) +
+                   ", expected struct AppSettings with 5 elements");
   }
   return out;
 }
@@ -116,7 +115,7 @@ std::string serialize_app_settings(const AppSettings& s) {
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-ReadResult deserialize_app_settings(const Events& events, std::size_t at) {
+Result<AppSettings> deserialize_app_settings(const Events& events, std::size_t at) {
   if (at >= events.size()) return invalid_type(events, at, "struct AppSettings");
   switch (events[at].kind) {
     case Kind::StartObject: return read_object(events, at);
@@ -125,10 +124,10 @@ ReadResult deserialize_app_settings(const Events& events, std::size_t at) {
   }
 }
 
-ReadResult deserialize_app_settings(std::string_view json_text) {
-  auto parsed = json_events::parse(json_text);
-  if (!parsed.error.empty()) return parsed.error;
-  return deserialize_app_settings(parsed.events, 0);
+Result<AppSettings> deserialize_app_settings(std::string_view json_text) {
+  const auto parsed = json_events::parse(json_text);
+  if (!parsed) return Failure(parsed.error());
+  return deserialize_app_settings(parsed.value(), 0);
 }
 
 }  // namespace vp::settings

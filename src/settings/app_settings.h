@@ -1,11 +1,11 @@
 #pragma once
 // The host's settings record and its two JSON forms.
+#include "common/result.h"
 #include "settings/json_events.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace vp::settings {
 
@@ -29,8 +29,7 @@ AppSettings default_app_settings();
 std::string serialize_app_settings(const AppSettings& settings);
 
 // The record, or the reader's message (e.g. "missing field `endpoint`").
-using ReadResult = std::variant<AppSettings, std::string>;
-ReadResult deserialize_app_settings(const json_events::Events& events, std::size_t at = 0);
-ReadResult deserialize_app_settings(std::string_view json_text);
+Result<AppSettings> deserialize_app_settings(const json_events::Events& events, std::size_t at = 0);
+Result<AppSettings> deserialize_app_settings(std::string_view json_text);
 
 }  // namespace vp::settings

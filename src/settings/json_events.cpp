@@ -69,15 +69,13 @@ class Recorder : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-ParseResult parse(std::string_view text) {
-  ParseResult result;
-  Recorder recorder(result.events);
-  const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &recorder);
-  if (!ok) {
-    result.error = recorder.error.empty() ? "unreadable JSON text" : recorder.error;
-    result.events.clear();
+Result<Events> parse(std::string_view text) {
+  Events events;
+  Recorder recorder(events);
+  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &recorder)) {
+    return Failure(recorder.error.empty() ? "unreadable JSON text" : recorder.error);
   }
-  return result;
+  return events;
 }
 
 std::size_t skip_value(const Events& events, std::size_t at) {

@@ -2,6 +2,8 @@
 // A JSON text as the flat list of events the parser saw. Readers that must
 // notice what a parsed tree hides (a key given twice, the exact token type of
 // a number) walk this list instead of a parsed value.
+#include "common/result.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,12 +35,8 @@ struct Event {
 
 using Events = std::vector<Event>;
 
-struct ParseResult {
-  Events events;
-  std::string error;  // empty when the text was read whole
-};
-
-ParseResult parse(std::string_view text);
+// The events of the whole text, or the parser's message.
+Result<Events> parse(std::string_view text);
 
 // Index one past the value that starts at `at`.
 std::size_t skip_value(const Events& events, std::size_t at);

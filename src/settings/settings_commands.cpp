@@ -1,12 +1,29 @@
 #include "settings/settings_commands.h"
 
 #include "ptt/ptt_state.h"
-#include "settings/host_log.h"
+#include "common/host_log.h"
 
 namespace vp::settings {
 namespace {
 
 constexpr const char* kRecordUnavailable = "the settings record is unavailable";
+
+std::string log_text(const std::string& value) { return value; }
+std::string log_text(std::uint64_t value) { return std::to_string(value); }
+
+// Moves one process-wide push-to-talk value to the saved one: its "changed"
+// line, then the value and its "Updated" line under its own lock (left alone
+// when the lock is poisoned), then push-to-talk let go whatever happened.
+template <typename T>
+void push_ptt_value(Guarded<T>& current, const T& saved, const std::string& changed_line,
+                    std::string_view updated_prefix) {
+  log_line(changed_line);
+  current.with([&](T& value) {
+    value = saved;
+    log_line(std::string(updated_prefix) + log_text(value));
+  });
+  ptt::ptt_active().store(false);
+}
 
 std::string describe_values(const AppSettings& s) {
   return "endpoint=" + s.endpoint + ", ptt_key=" + s.ptt_key + ", ptt_type=" + s.ptt_type +
@@ -37,9 +54,9 @@ std::optional<AppSettings> load_stored_settings(KeyValueStore& store) {
 }
 
 void apply_stored_settings(StoreOpener& stores, SharedSettings& record) {
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (opened.store) {
-    if (const auto loaded = load_stored_settings(*opened.store)) {
+  const auto opened = stores.open(kSettingsStoreName);
+  if (opened) {
+    if (const auto loaded = load_stored_settings(**opened)) {
       log_line("Loading settings from store: " + describe_values(*loaded));
       record.set(*loaded);
       ptt::current_ptt_key().set(loaded->ptt_key);
@@ -50,20 +67,19 @@ void apply_stored_settings(StoreOpener& stores, SharedSettings& record) {
   ptt::ensure_ptt_values_exist();
 }
 
-SettingsAnswer get_settings(StoreOpener& stores, SharedSettings& record) {
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (!opened.store) return {std::nullopt, opened.error};
-  if (auto loaded = load_stored_settings(*opened.store)) {
+Result<AppSettings> get_settings(StoreOpener& stores, SharedSettings& record) {
+  const auto opened = stores.open(kSettingsStoreName);
+  if (!opened) return Failure(opened.error());
+  if (auto loaded = load_stored_settings(**opened)) {
     record.set(*loaded);
-    return {std::move(loaded), {}};
+    return *std::move(loaded);
   }
   auto copy = record.copy();
-  if (!copy) return {std::nullopt, kRecordUnavailable};
-  return {std::move(copy), {}};
+  if (!copy) return Failure(kRecordUnavailable);
+  return *std::move(copy);
 }
 
-std::optional<std::string> update_settings(const AppSettings& new_settings, StoreOpener& stores,
-                                           SharedSettings& record) {
+Result<void> update_settings(const AppSettings& new_settings, StoreOpener& stores, SharedSettings& record) {
   AppSettings request = new_settings;
   if (request.ptt_type.empty()) request.ptt_type = default_ptt_type();
 
@@ -78,49 +94,40 @@ std::optional<std::string> update_settings(const AppSettings& new_settings, Stor
     current = request;
     return c;
   });
-  if (!changes) return kRecordUnavailable;
+  if (!changes) return Failure(kRecordUnavailable);
 
   // Read back separately: with overlapping updates the last writer's values win everywhere.
   const auto saved = record.copy();
-  if (!saved) return kRecordUnavailable;
+  if (!saved) return Failure(kRecordUnavailable);
 
-  const OpenedStore opened = stores.open(kSettingsStoreName);
-  if (!opened.store) return opened.error;
-  KeyValueStore& store = *opened.store;
+  const auto opened = stores.open(kSettingsStoreName);
+  if (!opened) return Failure(opened.error());
+  KeyValueStore& store = **opened;
   store.set("endpoint", saved->endpoint);
   store.set("ptt_key", saved->ptt_key);
   store.set("has_configured_endpoint", saved->has_configured_endpoint);
   store.set("ptt_type", saved->ptt_type);
   store.set("ptt_mouse_button", saved->ptt_mouse_button);
-  if (auto error = store.save()) return error;
+  if (auto saved_to_file = store.save(); !saved_to_file) return saved_to_file;
 
   log_line("Settings saved to store: " + describe_values(*saved));
 
   if (changes->key) {
-    log_line("PTT key changed from " + changes->old_key + " to: " + saved->ptt_key);
-    ptt::current_ptt_key().with([&](std::string& key) {
-      key = saved->ptt_key;
-      log_line("Updated current PTT key to: " + key);
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_key(), saved->ptt_key,
+                   "PTT key changed from " + changes->old_key + " to: " + saved->ptt_key,
+                   "Updated current PTT key to: ");
   }
   if (changes->type) {
-    log_line("PTT type changed from " + changes->old_type + " to: " + saved->ptt_type);
-    ptt::current_ptt_type().with([&](std::string& type) {
-      type = saved->ptt_type;
-      log_line("Updated current PTT type to: " + type);
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_type(), saved->ptt_type,
+                   "PTT type changed from " + changes->old_type + " to: " + saved->ptt_type,
+                   "Updated current PTT type to: ");
   }
   if (changes->button) {
-    log_line("PTT mouse button changed to: " + std::to_string(saved->ptt_mouse_button));
-    ptt::current_ptt_mouse_button().with([&](std::uint64_t& button) {
-      button = saved->ptt_mouse_button;
-      log_line("Updated current PTT mouse button to: " + std::to_string(button));
-    });
-    ptt::ptt_active().store(false);
+    push_ptt_value(ptt::current_ptt_mouse_button(), saved->ptt_mouse_button,
+                   "PTT mouse button changed to: " + log_text(saved->ptt_mouse_button),
+                   "Updated current PTT mouse button to: ");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vp::settings

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace vp::settings {
 
@@ -20,14 +19,10 @@ std::optional<AppSettings> load_stored_settings(KeyValueStore& store);
 // stored settings when there are any. Silent when the store cannot be opened.
 void apply_stored_settings(StoreOpener& stores, SharedSettings& record);
 
-struct SettingsAnswer {
-  std::optional<AppSettings> settings;  // set on success
-  std::string error;
-};
-SettingsAnswer get_settings(StoreOpener& stores, SharedSettings& record);
+// The stored record (which replaces the shared one) or the shared one; fails with the store's error text.
+Result<AppSettings> get_settings(StoreOpener& stores, SharedSettings& record);
 
-// Empty on success, else the store's error text.
-std::optional<std::string> update_settings(const AppSettings& new_settings, StoreOpener& stores,
-                                           SharedSettings& record);
+// Fails with the store's error text.
+Result<void> update_settings(const AppSettings& new_settings, StoreOpener& stores, SharedSettings& record);
 
 }  // namespace vp::settings

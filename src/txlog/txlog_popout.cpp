@@ -16,21 +16,21 @@ WindowSpec txlog_window_spec() {
   return spec;
 }
 
-std::optional<std::string> show_txlog_popout(AppHandle& app) {
+Result<void> show_txlog_popout(AppHandle& app) {
   const std::string popout(kPopoutLabel);
   if (app.window_exists(popout)) return app.focus_window(popout);
-  if (!app.window_exists(std::string(kMainLabel))) return std::string(kMainWindowNotFound);
+  if (!app.window_exists(std::string(kMainLabel))) return Failure(std::string(kMainWindowNotFound));
   // Two calls can both get here; the framework refuses the second label.
   return app.create_window(txlog_window_spec());
 }
 
-std::optional<std::string> hide_txlog_popout(AppHandle& app) {
+Result<void> hide_txlog_popout(AppHandle& app) {
   const std::string popout(kPopoutLabel);
-  if (!app.window_exists(popout)) return std::nullopt;
-  auto error = app.request_window_close(popout);
+  if (!app.window_exists(popout)) return {};
+  auto closed = app.request_window_close(popout);
   // Closed by the user in the meantime: what was asked for has happened.
-  if (error && !app.window_exists(popout)) return std::nullopt;
-  return error;
+  if (!closed && !app.window_exists(popout)) return {};
+  return closed;
 }
 
 }  // namespace vp::txlog

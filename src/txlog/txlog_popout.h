@@ -3,7 +3,6 @@
 // popout mode, owned by the main window.
 #include "commands/app_handle.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +15,12 @@ inline constexpr std::string_view kMainWindowNotFound = "main window not found";
 // Label, page, title, 360 x 700 centred, owned by "main".
 WindowSpec txlog_window_spec();
 
-// Focuses the window when it is open, otherwise creates it. Nothing on
-// success, else "main window not found" or the window framework's text.
-std::optional<std::string> show_txlog_popout(AppHandle& app);
+// Focuses the window when it is open, otherwise creates it. Fails with
+// "main window not found" or the window framework's text.
+Result<void> show_txlog_popout(AppHandle& app);
 
 // Sends the open window a close request without waiting for it to go.
-// Nothing on success (also when no window is open), else the framework's text.
-std::optional<std::string> hide_txlog_popout(AppHandle& app);
+// Succeeds also when no window is open; fails with the framework's text.
+Result<void> hide_txlog_popout(AppHandle& app);
 
 }  // namespace vp::txlog

@@ -19,7 +19,7 @@ bool is_forbidden_host_char(char c) {
   return std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos;
 }
 
-Result<AbsoluteUrl> fail(std::string_view text) { return Result<AbsoluteUrl>::failure(std::string(text)); }
+Result<AbsoluteUrl> fail(std::string_view text) { return Failure(std::string(text)); }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ Result<AbsoluteUrl> parse_absolute_url(std::string_view text) {
     if (value > 65535) return fail(kInvalidPortError);
     url.port = static_cast<std::uint16_t>(value);
   }
-  return Result<AbsoluteUrl>::success(std::move(url));
+  return url;
 }
 
 }  // namespace vp::updater

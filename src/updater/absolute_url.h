@@ -2,7 +2,7 @@
 // A strict reader for the absolute, authority-based URLs the updater fetches
 // (scheme://host[:port]/path). QUrl accepts far more than this and answers
 // with its own texts; the update command reports these texts instead.
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <cstdint>
 #include <optional>

@@ -17,20 +17,21 @@ class Reader {
   Result<int> digits(int count, const char* field) {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-      if (at_end()) return Result<int>::failure(std::string("premature end of input in the ") + field);
+      if (at_end()) return Failure(std::string("premature end of input in the ") + field);
       const char c = text_[pos_];
-      if (c < '0' || c > '9') return Result<int>::failure(expected("a digit of the " + std::string(field)));
+      if (c < '0' || c > '9') return Failure(expected("a digit of the " + std::string(field)));
       value = value * 10 + (c - '0');
       ++pos_;
     }
-    return Result<int>::success(value);
+    return value;
   }
 
-  std::optional<std::string> literal(char c, const char* what) {
-    if (at_end()) return std::string("premature end of input, expected ") + what;
-    if (text_[pos_] != c) return expected(what);
+  // The character `c`; fails naming what was expected.
+  Result<void> literal(char c, const char* what) {
+    if (at_end()) return Failure(std::string("premature end of input, expected ") + what);
+    if (text_[pos_] != c) return Failure(expected(what));
     ++pos_;
-    return std::nullopt;
+    return {};
   }
 
   std::string expected(const std::string& what) const {
@@ -58,40 +59,40 @@ std::string out_of_range(const char* field, int value, std::size_t position) {
 }  // namespace
 
 Result<DateTime> parse_rfc3339(std::string_view text) {
-  using R = Result<DateTime>;
-  if (text.empty()) return R::failure("empty date-time text");
+  if (text.empty()) return Failure("empty date-time text");
   Reader in(text);
   DateTime dt;
 
-  auto field = [&](int count, const char* name, int& out, int min, int max) -> std::optional<std::string> {
+  auto field = [&](int count, const char* name, int& out, int min, int max) -> Result<void> {
     const std::size_t at = in.position();
     auto v = in.digits(count, name);
-    if (!v.ok()) return v.error();
-    if (v.value() < min || v.value() > max) return out_of_range(name, v.value(), at);
+    if (!v.ok()) return Failure(v.error());
+    if (v.value() < min || v.value() > max) return Failure(out_of_range(name, v.value(), at));
     out = v.value();
-    return std::nullopt;
+    return {};
   };
 
-  if (auto e = field(4, "year", dt.year, 0, 9999)) return R::failure(*e);
-  if (auto e = in.literal('-', "'-' after the year")) return R::failure(*e);
-  if (auto e = field(2, "month", dt.month, 1, 12)) return R::failure(*e);
-  if (auto e = in.literal('-', "'-' after the month")) return R::failure(*e);
+  if (auto read = field(4, "year", dt.year, 0, 9999); !read) return Failure(read.error());
+  if (auto read = in.literal('-', "'-' after the year"); !read) return Failure(read.error());
+  if (auto read = field(2, "month", dt.month, 1, 12); !read) return Failure(read.error());
+  if (auto read = in.literal('-', "'-' after the month"); !read) return Failure(read.error());
   const std::size_t day_at = in.position();
-  if (auto e = field(2, "day", dt.day, 1, 31)) return R::failure(*e);
-  if (dt.day > days_in_month(dt.year, dt.month)) return R::failure(out_of_range("day", dt.day, day_at));
+  if (auto read = field(2, "day", dt.day, 1, 31); !read) return Failure(read.error());
+  if (dt.day > days_in_month(dt.year, dt.month)) return Failure(out_of_range("day", dt.day, day_at));
 
   // RFC 3339 allows a space in place of 'T'.
-  if (in.at_end()) return R::failure("premature end of input, expected 'T' and a time");
+  if (in.at_end()) return Failure("premature end of input, expected 'T' and a time");
   if (const char c = in.peek(); c != 'T' && c != 't' && c != ' ') {
-    return R::failure(in.expected("'T' between date and time"));
+    return Failure(in.expected("'T' between date and time"));
   }
   (void)in.literal(in.peek(), "'T'");
 
-  if (auto e = field(2, "hour", dt.hour, 0, 23)) return R::failure(*e);
-  if (auto e = in.literal(':', "':' after the hour")) return R::failure(*e);
-  if (auto e = field(2, "minute", dt.minute, 0, 59)) return R::failure(*e);
-  if (auto e = in.literal(':', "':' after the minute")) return R::failure(*e);
-  if (auto e = field(2, "second", dt.second, 0, 60)) return R::failure(*e);  // 60: leap second
+  if (auto read = field(2, "hour", dt.hour, 0, 23); !read) return Failure(read.error());
+  if (auto read = in.literal(':', "':' after the hour"); !read) return Failure(read.error());
+  if (auto read = field(2, "minute", dt.minute, 0, 59); !read) return Failure(read.error());
+  if (auto read = in.literal(':', "':' after the minute"); !read) return Failure(read.error());
+  if (auto read = field(2, "second", dt.second, 0, 60); !read)
+    return Failure(read.error());  // 60: leap second
 
   if (in.peek() == '.') {
     (void)in.literal('.', "'.'");
@@ -104,27 +105,27 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
       (void)in.literal(in.peek(), "a digit");
     }
     if (count == 0) {
-      if (in.at_end()) return R::failure("premature end of input, expected a digit of the fraction");
-      return R::failure(in.expected("a digit of the fraction"));
+      if (in.at_end()) return Failure("premature end of input, expected a digit of the fraction");
+      return Failure(in.expected("a digit of the fraction"));
     }
   }
 
-  if (in.at_end()) return R::failure("premature end of input, expected 'Z' or a UTC offset");
+  if (in.at_end()) return Failure("premature end of input, expected 'Z' or a UTC offset");
   const char zone = in.peek();
   if (zone == 'Z' || zone == 'z') {
     (void)in.literal(zone, "'Z'");
   } else if (zone == '+' || zone == '-') {
     (void)in.literal(zone, "a sign");
     int hours = 0, minutes = 0;
-    if (auto e = field(2, "offset hour", hours, 0, 23)) return R::failure(*e);
-    if (auto e = in.literal(':', "':' in the UTC offset")) return R::failure(*e);
-    if (auto e = field(2, "offset minute", minutes, 0, 59)) return R::failure(*e);
+    if (auto read = field(2, "offset hour", hours, 0, 23); !read) return Failure(read.error());
+    if (auto read = in.literal(':', "':' in the UTC offset"); !read) return Failure(read.error());
+    if (auto read = field(2, "offset minute", minutes, 0, 59); !read) return Failure(read.error());
     dt.offset_minutes = (zone == '-' ? -1 : 1) * (hours * 60 + minutes);
   } else {
-    return R::failure(in.expected("'Z' or a UTC offset"));
+    return Failure(in.expected("'Z' or a UTC offset"));
   }
-  if (!in.at_end()) return R::failure("trailing input at position " + std::to_string(in.position()));
-  return R::success(dt);
+  if (!in.at_end()) return Failure("trailing input at position " + std::to_string(in.position()));
+  return dt;
 }
 
 }  // namespace vp::updater

@@ -1,7 +1,7 @@
 #pragma once
 // RFC 3339 date-times ("2026-12-16T09:00:00Z", "2026-12-16T10:00:00.5+01:00"),
 // the form of the manifest's "pub_date".
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <string_view>
 

@@ -42,12 +42,11 @@ std::uint64_t usable_content_length(const std::optional<std::string>& header) {
 }
 
 Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_chunk) {
-  using R = Result<HttpResponse>;
   if (QCoreApplication::instance() == nullptr) {
-    return R::failure("the HTTP client needs the application object to exist");
+    return Failure("the HTTP client needs the application object to exist");
   }
   const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
-  if (!url.isValid()) return R::failure(url.errorString().toStdString());
+  if (!url.isValid()) return Failure(url.errorString().toStdString());
 
   QNetworkRequest net_request(url);
   // Bodies arrive exactly as sent: Qt would otherwise undo gzip itself and the
@@ -71,7 +70,7 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
   std::uint64_t received = 0;
   bool cut = false;
 
-  auto stop = [&](std::optional<std::string> why) {
+  auto stop = [&](std::string why) {
     failure = std::move(why);
     cut = true;
     reply->abort();
@@ -102,7 +101,7 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
     received += piece.size();
     if (request.keep_body) response.body.append(piece);
     if (on_chunk && !piece.empty()) {
-      if (auto refused = on_chunk(*head, piece)) return stop(std::move(refused));
+      if (auto taken = on_chunk(*head, piece); !taken) return stop(taken.error());
     }
     if (cut) reply->abort();
   };
@@ -113,17 +112,17 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
   take_body();
-  if (failure) return R::failure(*failure);
+  if (failure) return Failure(*failure);
 
   response.head = head ? *head : read_head(*reply);
   const int status = response.head.status;
   const bool answered = status > 0;
   // An error status is an answer; a broken or missing answer is an error.
   if (!cut && reply->error() != QNetworkReply::NoError && (!answered || success_status(status))) {
-    return R::failure(reply->errorString().toStdString());
+    return Failure(reply->errorString().toStdString());
   }
-  if (!answered) return R::failure("the server sent no HTTP status");
-  return R::success(std::move(response));
+  if (!answered) return Failure("the server sent no HTTP status");
+  return response;
 }
 
 }  // namespace vp::updater

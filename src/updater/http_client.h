@@ -2,7 +2,7 @@
 // The host's HTTP client. A call runs on the calling thread with its own
 // network manager and event loop, so it must be a worker thread, never the
 // main thread; calls on different threads run independently.
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,19 +28,19 @@ struct HttpResponse {
 
 struct HttpRequest {
   std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   // The most body bytes taken. A success answer whose Content-Length or body
   // goes past it ends the transfer with `too_large_error`, before a byte of
   // it is handed on when the length says so; another answer is cut there.
   std::uint64_t max_body_bytes = std::numeric_limits<std::uint64_t>::max();
-  std::string too_large_error;
+  std::string too_large_error{};
   // false: the body is handed only to the chunk function, never held whole.
   bool keep_body = true;
 };
 
 // Called once per received piece of the body, never with an empty one. A
-// text ends the transfer, and the call fails with it.
-using BodyChunkFn = std::function<std::optional<std::string>(const HttpHead& head, std::string_view chunk)>;
+// failure ends the transfer, and the call fails with its text.
+using BodyChunkFn = std::function<Result<void>(const HttpHead& head, std::string_view chunk)>;
 
 // Any answer with a status is a response, whatever the status; only a
 // failure to get one (refused connection, broken transfer), a body over the

@@ -3,7 +3,7 @@
 // public key. Both of minisign's algorithms are accepted: "Ed" signs the file
 // itself, "ED" signs its BLAKE2b-512 hash. The trusted comment is covered by
 // the global signature and is checked as well.
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <array>
 #include <filesystem>
@@ -51,22 +51,19 @@ class PackageHasher {
   alignas(64) std::array<unsigned char, 384> state_{};  // crypto_generichash_state
 };
 
-// Nothing when the package verified; otherwise why it did not.
-std::optional<std::string> verify_package(std::span<const std::uint8_t> package,
-                                          const MinisignPublicKey& key,
-                                          const MinisignSignature& signature);
+// Success when the package verified; otherwise why it did not.
+Result<void> verify_package(std::span<const std::uint8_t> package, const MinisignPublicKey& key,
+                            const MinisignSignature& signature);
 
 // Verifies the package kept in `file`, whose digest was taken while it was
 // written: the prehashed algorithm needs only the digest; the legacy one
 // signs the bytes themselves and reads them back from the file.
-std::optional<std::string> verify_minisign_file(const std::filesystem::path& file, const PackageDigest& digest,
-                                                std::string_view pubkey_base64,
-                                                std::string_view signature_base64);
+Result<void> verify_minisign_file(const std::filesystem::path& file, const PackageDigest& digest,
+                                  std::string_view pubkey_base64, std::string_view signature_base64);
 
 // Decodes both texts and verifies: the whole check in one call.
-std::optional<std::string> verify_minisign(std::span<const std::uint8_t> package,
-                                           std::string_view pubkey_base64,
-                                           std::string_view signature_base64);
+Result<void> verify_minisign(std::span<const std::uint8_t> package, std::string_view pubkey_base64,
+                             std::string_view signature_base64);
 
 // The key id as minisign prints it (upper-case hex, no leading zeros).
 std::string key_id_text(const KeyId& id);

@@ -32,7 +32,7 @@ std::filesystem::path system_temp_root() {
 }
 
 // Started directly, no shell: the path and the mode are separate arguments.
-std::optional<std::string> start_installer(const std::filesystem::path& path) {
+Result<void> start_installer(const std::filesystem::path& path) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // outlives the host's session
@@ -49,8 +49,9 @@ std::optional<std::string> start_installer(const std::filesystem::path& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * (attempt + 1)));
   }
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return "could not start the update installer " + program + ": " + errno_text(error);
-  return std::nullopt;
+  if (error != 0)
+    return Failure("could not start the update installer " + program + ": " + errno_text(error));
+  return {};
 }
 
 }  // namespace
@@ -64,22 +65,22 @@ PackageInstaller PackageInstaller::for_this_process() {
 
 Result<std::unique_ptr<StagedPackage>> PackageInstaller::stage() const { return StagedPackage::create(temp_root_); }
 
-std::optional<std::string> PackageInstaller::install(StagedPackage& staged) {
-  if (auto failure = staged.finish()) return failure;
+Result<void> PackageInstaller::install(StagedPackage& staged) {
+  if (auto finished = staged.finish(); !finished) return finished;
   {
     // Two installs at once would each fork while the other's file is open.
     std::lock_guard start(install_mutex());
-    if (auto failure = start_installer(staged.file())) return failure;
+    if (auto started = start_installer(staged.file()); !started) return started;
   }
   staged.keep();
   if (exit_process_) exit_process_();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> PackageInstaller::install(std::span<const std::uint8_t> package) {
+Result<void> PackageInstaller::install(std::span<const std::uint8_t> package) {
   auto staged = stage();
-  if (!staged.ok()) return staged.error();
-  if (auto failure = staged.value()->append(package)) return failure;
+  if (!staged) return Failure(staged.error());
+  if (auto appended = staged.value()->append(package); !appended) return appended;
   return install(*staged.value());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Starts a verified update package from the private folder it was written
 // to, directly in its passive mode, and ends the host process.
-#include "updater/result.h"
+#include "common/result.h"
 #include "updater/staged_package.h"
 
 #include <cstdint>
@@ -30,13 +30,13 @@ class PackageInstaller {
   // A new private folder to write a package into as it arrives.
   Result<std::unique_ptr<StagedPackage>> stage() const;
 
-  // Nothing once the installer started from `staged` and `exit_process`
+  // Success once the installer started from `staged` and `exit_process`
   // returned; the text of the failure when it could not be started, in which
   // case the folder goes with `staged`.
-  std::optional<std::string> install(StagedPackage& staged);
+  Result<void> install(StagedPackage& staged);
 
   // The same for a package held in memory.
-  std::optional<std::string> install(std::span<const std::uint8_t> package);
+  Result<void> install(std::span<const std::uint8_t> package);
 
  private:
   std::filesystem::path temp_root_;

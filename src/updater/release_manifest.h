@@ -4,7 +4,7 @@
 //    "url": "...", "signature": "..."}
 // or with "url" and "signature" per platform under "platforms".
 #include "updater/date_time.h"
-#include "updater/result.h"
+#include "common/result.h"
 #include "updater/semantic_version.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 // Semantic versions (major.minor.patch[-pre-release][+build]) as the update
 // manifest publishes them.
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <cstdint>
 #include <string>

@@ -16,11 +16,10 @@ std::string errno_text(int error) { return std::system_category().message(error)
 }  // namespace
 
 Result<std::unique_ptr<StagedPackage>> StagedPackage::create(const std::filesystem::path& temp_root) {
-  using R = Result<std::unique_ptr<StagedPackage>>;
   std::string folder_template = (temp_root / "vellicor-panel-update-XXXXXX").string();
   if (::mkdtemp(folder_template.data()) == nullptr) {
-    return R::failure("could not create a private folder for the update in " + temp_root.string() + ": " +
-                      errno_text(errno));
+    return Failure("could not create a private folder for the update in " + temp_root.string() + ": " +
+                   errno_text(errno));
   }
   const std::filesystem::path folder = folder_template;
   const std::filesystem::path file = folder / kInstallerFileName;
@@ -31,9 +30,9 @@ Result<std::unique_ptr<StagedPackage>> StagedPackage::create(const std::filesyst
     if (fd >= 0) ::close(fd);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return R::failure("could not write the update installer " + file.string() + ": " + errno_text(error));
+    return Failure("could not write the update installer " + file.string() + ": " + errno_text(error));
   }
-  return R::success(std::unique_ptr<StagedPackage>(new StagedPackage(folder, file, fd)));
+  return std::unique_ptr<StagedPackage>(new StagedPackage(folder, file, fd));
 }
 
 StagedPackage::StagedPackage(std::filesystem::path folder, std::filesystem::path file, int fd)
@@ -46,31 +45,31 @@ StagedPackage::~StagedPackage() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-std::string StagedPackage::failure(const std::string& what, int error) const {
+std::string StagedPackage::io_error_text(const std::string& what, int error) const {
   return "could not " + what + " the update installer " + file_.string() + ": " + errno_text(error);
 }
 
-std::optional<std::string> StagedPackage::append(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return failure("write", EBADF);
+Result<void> StagedPackage::append(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return Failure(io_error_text("write", EBADF));
   hasher_.update(bytes);
   size_ += bytes.size();
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return failure("write", errno);
+      return Failure(io_error_text("write", errno));
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> StagedPackage::finish() {
-  if (fd_ < 0) return std::nullopt;
+Result<void> StagedPackage::finish() {
+  if (fd_ < 0) return {};
   const int result = ::close(fd_);
   fd_ = -1;
-  if (result != 0) return failure("write", errno);
-  return std::nullopt;
+  if (result != 0) return Failure(io_error_text("write", errno));
+  return {};
 }
 
 }  // namespace vp::updater

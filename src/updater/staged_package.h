@@ -4,7 +4,7 @@
 // piece in memory. Unless it is kept for the installer, the folder and all
 // in it go when the package does.
 #include "updater/minisign_verify.h"
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +26,9 @@ class StagedPackage {
   StagedPackage(const StagedPackage&) = delete;
   StagedPackage& operator=(const StagedPackage&) = delete;
 
-  std::optional<std::string> append(std::span<const std::uint8_t> bytes);
+  Result<void> append(std::span<const std::uint8_t> bytes);
   // Ends the writing; the file can then be verified and started.
-  std::optional<std::string> finish();
+  Result<void> finish();
 
   const std::filesystem::path& file() const { return file_; }
   const std::filesystem::path& folder() const { return folder_; }
@@ -39,7 +39,7 @@ class StagedPackage {
 
  private:
   StagedPackage(std::filesystem::path folder, std::filesystem::path file, int fd);
-  std::string failure(const std::string& what, int error) const;
+  std::string io_error_text(const std::string& what, int error) const;
 
   std::filesystem::path folder_;
   std::filesystem::path file_;

@@ -7,8 +7,8 @@
 
 namespace vp::updater {
 
-// The refusal text, or nothing when the URL may be fetched: https always,
-// http only when plain http is allowed, nothing else.
-std::optional<std::string> refuse_transport(const AbsoluteUrl& url, bool allow_insecure_http);
+// Success when the URL may be fetched: https always, http only when plain
+// http is allowed, nothing else; otherwise the refusal text.
+Result<void> check_transport(const AbsoluteUrl& url, bool allow_insecure_http);
 
 }  // namespace vp::updater

@@ -14,8 +14,6 @@
 namespace vp::updater {
 namespace {
 
-using JsonResult = Result<nlohmann::json>;
-
 // The standard phrase, so the text does not depend on what the server wrote.
 std::string_view standard_reason(int status) {
   switch (status) {
@@ -46,9 +44,8 @@ std::string_view standard_reason(int status) {
 Result<AbsoluteUrl> fetchable_url(const std::string& text, bool allow_insecure_http) {
   auto url = parse_absolute_url(text);
   if (!url.ok()) return url;
-  if (auto refusal = refuse_transport(url.value(), allow_insecure_http)) {
-    return Result<AbsoluteUrl>::failure(*refusal);
-  }
+  if (auto allowed = check_transport(url.value(), allow_insecure_http); !allowed)
+    return Failure(allowed.error());
   return url;
 }
 
@@ -83,15 +80,15 @@ std::string download_failure_text(int status, std::string_view reason_sent) {
   return text;
 }
 
-JsonResult check_for_update(const std::string& endpoint, const UpdaterSettings& settings,
-                            const ProgressFn& on_chunk, PackageInstaller& installer) {
+Result<nlohmann::json> check_for_update(const std::string& endpoint, const UpdaterSettings& settings,
+                                        const ProgressFn& on_chunk, PackageInstaller& installer) {
   // 1-3: the one manifest URL, checked before any network access.
   const auto manifest_location = fetchable_url(manifest_url(endpoint), settings.allow_insecure_http);
-  if (!manifest_location.ok()) return JsonResult::failure(manifest_location.error());
+  if (!manifest_location.ok()) return Failure(manifest_location.error());
   const auto running = parse_semantic_version(settings.running_version);
   if (!running.ok()) {
-    return JsonResult::failure("the running version \"" + settings.running_version +
-                               "\" is not a semantic version: " + running.error());
+    return Failure("the running version \"" + settings.running_version +
+                   "\" is not a semantic version: " + running.error());
   }
 
   // 5: the manifest.
@@ -99,32 +96,32 @@ JsonResult check_for_update(const std::string& endpoint, const UpdaterSettings& 
                                 {{"Accept", "application/json"}, {"User-Agent", user_agent(settings)}},
                                 kMaxManifestBytes,
                                 std::string(kManifestTooLargeError)});
-  if (!answer.ok()) return JsonResult::failure(answer.error());
+  if (!answer.ok()) return Failure(answer.error());
   const int status = answer.value().head.status;
-  if (status == 204) return JsonResult::success({{"updated", false}});
-  if (status < 200 || status > 299) return JsonResult::failure(std::string(kInvalidManifestError));
+  if (status == 204) return nlohmann::json{{"updated", false}};
+  if (status < 200 || status > 299) return Failure(std::string(kInvalidManifestError));
   const auto manifest = parse_release_manifest(answer.value().body);
-  if (!manifest.ok()) return JsonResult::failure(manifest.error());
+  if (!manifest.ok()) return Failure(manifest.error());
 
   // 6: an identical version is no update, whatever the platforms hold.
   if (!version_differs(running.value(), manifest.value().version)) {
-    return JsonResult::success({{"updated", false}});
+    return nlohmann::json{{"updated", false}};
   }
 
   // 7: the download, reported chunk by chunk.
   const auto entry = select_platform_entry(manifest.value(), settings.platform_names);
-  if (!entry.ok()) return JsonResult::failure(entry.error());
+  if (!entry.ok()) return Failure(entry.error());
   const auto package_location = fetchable_url(entry.value().url, settings.allow_insecure_http);
-  if (!package_location.ok()) return JsonResult::failure(package_location.error());
+  if (!package_location.ok()) return Failure(package_location.error());
 
   // Written into the private folder as it arrives; nothing is held whole.
   std::unique_ptr<StagedPackage> staged;
-  auto take_chunk = [&](const HttpHead& head, std::string_view chunk) -> std::optional<std::string> {
-    if (head.status < 200 || head.status > 299) return std::nullopt;  // an error page is no download
+  auto take_chunk = [&](const HttpHead& head, std::string_view chunk) -> Result<void> {
+    if (head.status < 200 || head.status > 299) return {};  // an error page is no download
     if (on_chunk) on_chunk(chunk.size(), usable_content_length(head.content_length));
     if (!staged) {
       auto created = installer.stage();
-      if (!created.ok()) return created.error();
+      if (!created.ok()) return Failure(created.error());
       staged = std::move(created.value());
     }
     return staged->append({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
@@ -135,27 +132,28 @@ JsonResult check_for_update(const std::string& endpoint, const UpdaterSettings& 
                                   package_too_large_text(settings.max_package_bytes),
                                   false},
                                  take_chunk);
-  if (!download.ok()) return JsonResult::failure(download.error());
+  if (!download.ok()) return Failure(download.error());
   const HttpHead& head = download.value().head;
   if (head.status < 200 || head.status > 299) {
-    return JsonResult::failure(download_failure_text(head.status, head.reason));
+    return Failure(download_failure_text(head.status, head.reason));
   }
 
   // 8: only a package that verified is ever started; `staged` takes its folder along otherwise.
   if (!staged) {
     auto created = installer.stage();  // an empty package
-    if (!created.ok()) return JsonResult::failure(created.error());
+    if (!created.ok()) return Failure(created.error());
     staged = std::move(created.value());
   }
-  if (auto failure = staged->finish()) return JsonResult::failure(*failure);
-  if (auto refusal = verify_minisign_file(staged->file(), staged->digest(), settings.pubkey_base64,
-                                          entry.value().signature)) {
-    return JsonResult::failure(*refusal);
+  if (auto finished = staged->finish(); !finished) return Failure(finished.error());
+  if (auto verified = verify_minisign_file(staged->file(), staged->digest(), settings.pubkey_base64,
+                                           entry.value().signature);
+      !verified) {
+    return Failure(verified.error());
   }
-  if (auto failure = installer.install(*staged)) return JsonResult::failure(*failure);
+  if (auto installed = installer.install(*staged); !installed) return Failure(installed.error());
 
   // 9: the exit function returned.
-  return JsonResult::success({{"updated", true}, {"version", manifest.value().version_text}});
+  return nlohmann::json{{"updated", true}, {"version", manifest.value().version_text}};
 }
 
 }  // namespace vp::updater

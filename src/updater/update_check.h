@@ -5,7 +5,7 @@
 #include "common/event_sink.h"
 #include "updater/package_installer.h"
 #include "updater/platform_names.h"
-#include "updater/result.h"
+#include "common/result.h"
 
 #include <nlohmann/json.hpp>
 

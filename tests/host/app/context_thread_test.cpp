@@ -24,9 +24,9 @@ TEST(ContextThread, RunsTheBodyOnAThreadWithAnEightMebibyteStack) {
     context.product_name = "made";
     return context;
   });
-  ASSERT_TRUE(result.context);
-  EXPECT_EQ(result.context->product_name, "made");
-  EXPECT_TRUE(result.start_error.empty());
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_TRUE(result.value());
+  EXPECT_EQ(result.value()->product_name, "made");
   EXPECT_EQ(stack, 8u * 1024u * 1024u);
   EXPECT_EQ(name, "create-context");
 }
@@ -34,15 +34,15 @@ TEST(ContextThread, RunsTheBodyOnAThreadWithAnEightMebibyteStack) {
 TEST(ContextThread, AFailingBodyYieldsNoContext) {
   const auto result = create_context_on_own_thread(
       []() -> GeneratedContext { throw std::runtime_error("broken"); });
-  EXPECT_FALSE(result.context);
-  EXPECT_TRUE(result.start_error.empty());
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_FALSE(result.value());
 }
 
 TEST(ContextThread, AThreadThatCannotStartSaysWhy) {
   // A stack below the system minimum is refused before the thread exists.
   const auto result = create_context_on_own_thread([] { return GeneratedContext{}; }, 1);
-  EXPECT_FALSE(result.context);
-  EXPECT_FALSE(result.start_error.empty());
+  ASSERT_FALSE(result.ok());
+  EXPECT_FALSE(result.error().empty());
 }
 
 TEST(GeneratedContext, HoldsTheMainWindowAndTheAssets) {

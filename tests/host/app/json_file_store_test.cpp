@@ -1,5 +1,6 @@
 #include "app/data_folder.h"
 #include "app/json_file_store.h"
+#include "result_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,18 @@ namespace vp::app {
 namespace {
 
 namespace fs = std::filesystem;
+using vp::testing::failure_text;
 
 std::string read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The opened store, or null when the open failed.
+std::shared_ptr<settings::KeyValueStore> store_of(Result<std::shared_ptr<settings::KeyValueStore>> opened) {
+  return opened ? std::move(opened).value() : nullptr;
 }
 
 void write(const fs::path& file, const std::string& text) {
@@ -48,9 +55,9 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, MissingFileOpensEmptyAndExitWritesNothing) {
   JsonFileStores stores(folder, "");
-  auto opened = stores.open("settings.json");
-  ASSERT_TRUE(opened.store);
-  EXPECT_FALSE(opened.store->get("endpoint"));
+  auto opened = store_of(stores.open("settings.json"));
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(opened->get("endpoint"));
   stores.save_all_on_exit();
   EXPECT_FALSE(fs::exists(file));
 }
@@ -58,9 +65,9 @@ TEST_F(StoreTest, MissingFileOpensEmptyAndExitWritesNothing) {
 TEST_F(StoreTest, EveryOpenGivesTheSameStoreReadOnlyOnce) {
   write(file, R"({"endpoint":"a"})");
   JsonFileStores stores(folder, "");
-  auto first = stores.open("settings.json").store;
+  auto first = store_of(stores.open("settings.json"));
   write(file, R"({"endpoint":"edited outside"})");
-  auto second = stores.open("settings.json").store;
+  auto second = store_of(stores.open("settings.json"));
   EXPECT_EQ(first, second);
   EXPECT_EQ(second->get("endpoint"), "a");
 }
@@ -68,10 +75,10 @@ TEST_F(StoreTest, EveryOpenGivesTheSameStoreReadOnlyOnce) {
 TEST_F(StoreTest, SaveKeepsKeysItDoesNotOwnAndLeavesNoTemporaryFile) {
   write(file, R"({"window":{"w":3},"endpoint":"old","big":18446744073709551615})");
   JsonFileStores stores(folder, "");
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   store->set("endpoint", "new");
   store->set("ptt_mouse_button", 4);
-  ASSERT_FALSE(store->save());
+  ASSERT_TRUE(store->save().ok());
   const auto saved = nlohmann::ordered_json::parse(read(file));
   EXPECT_EQ(saved.dump(),
             R"({"window":{"w":3},"endpoint":"new","big":18446744073709551615,"ptt_mouse_button":4})");
@@ -82,9 +89,9 @@ TEST_F(StoreTest, SaveKeepsKeysItDoesNotOwnAndLeavesNoTemporaryFile) {
 
 TEST_F(StoreTest, SaveCreatesTheDataFolder) {
   JsonFileStores stores(folder / "deeper" / "app", "");
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   store->set("ptt_key", "T");
-  ASSERT_FALSE(store->save());
+  ASSERT_TRUE(store->save().ok());
   EXPECT_TRUE(fs::exists(folder / "deeper" / "app" / "settings.json"));
 }
 
@@ -106,7 +113,7 @@ TEST_P(UnreadableStore, OpensEmptySaysSoAndIsNotReplacedAtExit) {
   write(file, GetParam().content);
   JsonFileStores stores(folder, "");
   ::testing::internal::CaptureStdout();
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   const std::string said = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(store);
   EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
@@ -125,9 +132,9 @@ TEST_F(StoreTest, SavingOverAnUnreadableFileKeepsItAside) {
     write(file, content);
     JsonFileStores stores(folder, "");
     ::testing::internal::CaptureStdout();
-    auto store = stores.open("settings.json").store;
+    auto store = store_of(stores.open("settings.json"));
     store->set("ptt_key", "G");
-    const auto error = store->save();
+    const auto error = failure_text(store->save());
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(error) << *error;
     EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
@@ -160,12 +167,12 @@ class FileSizeLimit {
 TEST_F(StoreTest, FailedSaveLeavesTheOldFileAndRetriesAtExit) {
   write(file, R"({"ptt_key":"T"})");
   JsonFileStores stores(folder, "");
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   store->set("ptt_key", "G");
   std::optional<std::string> error;
   {
     const FileSizeLimit limit(8);
-    error = store->save();
+    error = failure_text(store->save());
   }
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("failed to write"), std::string::npos);
@@ -181,9 +188,9 @@ TEST_F(StoreTest, PlantedLinksUnderTemporaryNamesAreNotFollowed) {
     fs::create_symlink(folder / "victim", folder / name);
   }
   JsonFileStores stores(folder, "");
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   store->set("ptt_key", "G");
-  ASSERT_FALSE(store->save());
+  ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(read(folder / "victim"), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
   EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
@@ -193,15 +200,15 @@ TEST_F(StoreTest, TwoStoresOnOneFileNeverShareATemporaryFile) {
   // Two programs on one data folder write at the same moment: each file is whole.
   JsonFileStores first_stores(folder, "");
   JsonFileStores second_stores(folder, "");
-  auto first = first_stores.open("settings.json").store;
-  auto second = second_stores.open("settings.json").store;
+  auto first = store_of(first_stores.open("settings.json"));
+  auto second = store_of(second_stores.open("settings.json"));
   first->set("ptt_key", std::string(200000, 'a'));
   second->set("ptt_key", std::string(200000, 'b'));
   for (int round = 0; round < 20; ++round) {
     auto a = std::async(std::launch::async, [&] { return first->save(); });
     auto b = std::async(std::launch::async, [&] { return second->save(); });
-    EXPECT_FALSE(a.get());
-    EXPECT_FALSE(b.get());
+    EXPECT_TRUE(a.get().ok());
+    EXPECT_TRUE(b.get().ok());
     const auto key = nlohmann::json::parse(read(file)).at("ptt_key").get<std::string>();
     EXPECT_TRUE(key == std::string(200000, 'a') || key == std::string(200000, 'b'));
   }
@@ -225,14 +232,14 @@ TEST_F(StoreTest, AStoreNestedPastTheBoundIsUnreadableAndASaveDoesNotCrash) {
     fs::remove(folder / "settings.json.unreadable");
     JsonFileStores stores(folder, "");
     ::testing::internal::CaptureStdout();
-    auto store = stores.open("settings.json").store;
+    auto store = store_of(stores.open("settings.json"));
     const std::string said = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->get("ptt_key").has_value(), c.readable);
     EXPECT_EQ(said.find("nested deeper than 256 levels") != std::string::npos, !c.readable) << said;
     store->set("ptt_key", "G");
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(store->save());
+    EXPECT_TRUE(store->save().ok());
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(fs::exists(folder / "settings.json.unreadable"), !c.readable);
   }
@@ -254,7 +261,7 @@ TEST_F(StoreTest, AnythingButARegularFileIsUnreadableAndOpensAtOnce) {
     JsonFileStores stores(folder, "");
     auto opening = std::async(std::launch::async, [&] {
       ::testing::internal::CaptureStdout();
-      auto store = stores.open("settings.json").store;
+      auto store = store_of(stores.open("settings.json"));
       return std::make_pair(store, ::testing::internal::GetCapturedStdout());
     });
     if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -274,9 +281,9 @@ TEST_F(StoreTest, WriteFailureIsReportedAndKeptForTheNextSave) {
   // A file where the data folder should be: nothing can be written under it.
   write(folder / "blocker", "x");
   JsonFileStores stores(folder / "blocker" / "app", "");
-  auto store = stores.open("settings.json").store;
+  auto store = store_of(stores.open("settings.json"));
   store->set("ptt_key", "G");
-  const auto error = store->save();
+  const auto error = failure_text(store->save());
   ASSERT_TRUE(error);
   EXPECT_EQ(error->rfind("failed to write " + (folder / "blocker" / "app" / "settings.json").string(), 0), 0u)
       << *error;
@@ -288,15 +295,13 @@ TEST_F(StoreTest, WriteFailureIsReportedAndKeptForTheNextSave) {
 
 TEST_F(StoreTest, NoFolderMeansEveryOpenFails) {
   JsonFileStores stores(std::nullopt, "no data folder");
-  const auto opened = stores.open("settings.json");
-  EXPECT_FALSE(opened.store);
-  EXPECT_EQ(opened.error, "no data folder");
+  EXPECT_EQ(failure_text(stores.open("settings.json")), "no data folder");
 }
 
 TEST_F(StoreTest, StoreNamesCannotLeaveTheFolder) {
   JsonFileStores stores(folder, "");
   for (const char* name : {"../settings.json", "a/b.json", "..", ""}) {
-    EXPECT_FALSE(stores.open(name).store) << name;
+    EXPECT_FALSE(store_of(stores.open(name))) << name;
   }
 }
 

@@ -1,6 +1,7 @@
 // Checks on the table generated from this build's console output.
-#include "asset_resolver.h"
 #include "asset_table.h"
+#include "web_origin/asset_lookup.h"
+#include "web_origin/asset_resolver.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -28,7 +29,7 @@ TEST(EmbeddedTable, KeysAreSortedAndEveryEntryDecompressesToItsSize) {
   for (const auto& asset : table.assets) {
     EXPECT_TRUE(asset.key.starts_with("/")) << asset.key;
     EXPECT_EQ(asset.key.find('\\'), std::string_view::npos) << asset.key;
-    const auto plain = lookup_asset(table, asset.key);
+    const auto plain = web_origin::lookup_asset(table, asset.key);
     ASSERT_TRUE(plain.has_value()) << asset.key;
     EXPECT_EQ(plain->size(), asset.plain_size) << asset.key;
   }
@@ -36,7 +37,7 @@ TEST(EmbeddedTable, KeysAreSortedAndEveryEntryDecompressesToItsSize) {
 
 TEST(EmbeddedTable, EntryPageIsPresentWithNoInlineScripts) {
   const auto& table = embedded_asset_table();
-  const auto index = lookup_asset(table, "/index.html");
+  const auto index = web_origin::lookup_asset(table, "/index.html");
   ASSERT_TRUE(index.has_value());
   EXPECT_NE(index->find("id=\"root\""), std::string::npos);
   const auto page = std::find_if(table.page_inline_hashes.begin(), table.page_inline_hashes.end(),
@@ -49,7 +50,8 @@ TEST(EmbeddedTable, ScriptHashesAreTheModulesDigestsInKeyOrder) {
   const auto& table = embedded_asset_table();
   std::vector<std::string> expected;
   for (const auto& asset : table.assets) {
-    if (asset.key.ends_with(".js")) expected.push_back(sha256_source(*lookup_asset(table, asset.key)));
+    if (asset.key.ends_with(".js"))
+      expected.push_back(sha256_source(*web_origin::lookup_asset(table, asset.key)));
   }
   ASSERT_FALSE(expected.empty());
   std::vector<std::string> actual(table.script_hashes.begin(), table.script_hashes.end());
@@ -59,8 +61,8 @@ TEST(EmbeddedTable, ScriptHashesAreTheModulesDigestsInKeyOrder) {
 
 TEST(EmbeddedTable, EntryPageHeaderCarriesEveryModuleHash) {
   const auto& table = embedded_asset_table();
-  const auto response = resolve_asset_request(table, "http://127.0.0.1:1/", "http://127.0.0.1:1",
-                                              "http://127.0.0.1:1", "script-src 'self'");
+  const auto response = web_origin::resolve_asset_request(table, "http://127.0.0.1:1/", "http://127.0.0.1:1",
+                                                          "http://127.0.0.1:1", "script-src 'self'");
   const auto csp = std::string(response.header("Content-Security-Policy").value_or(""));
   std::string expected = "script-src 'self'";
   for (auto hash : table.script_hashes) expected += " " + std::string(hash);

@@ -1,5 +1,6 @@
 #include "grants.h"
 #include "page_scripts.h"
+#include "result_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace vp::config {
 namespace {
+
+using vp::testing::failure_text;
 
 constexpr std::string_view kLocal = "http://127.0.0.1:17345";
 
@@ -43,7 +46,7 @@ class PageCallTest : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(PageCallTest, ChecksKeyWindowAndOrigin) {
   const auto& c = GetParam();
-  const auto refusal = check_page_call(c.window, c.origin, kLocal, c.key);
+  const auto refusal = failure_text(check_page_call(c.window, c.origin, kLocal, c.key));
   if (c.allowed) {
     EXPECT_FALSE(refusal.has_value()) << c.window << " " << c.origin << " " << c.key;
   } else {
@@ -86,20 +89,22 @@ TEST(PageCall, EveryStoreCommandIsRefusedInBothWindows) {
                                    "values", "entries", "length", "reload", "save"}) {
     const auto key = command_key("store", command);
     for (std::string_view window : {kMainWindowLabel, kTxlogWindowLabel}) {
-      EXPECT_EQ(check_page_call(window, kLocal, kLocal, key).value_or("<allowed>"),
+      EXPECT_EQ(failure_text(check_page_call(window, kLocal, kLocal, key)).value_or("<allowed>"),
                 "Command " + key + " not allowed by ACL");
     }
   }
 }
 
 TEST(PageCall, EmptyLocalOriginMatchesNoPage) {
-  EXPECT_TRUE(check_page_call("main", "", "", "plugin:event|listen").has_value());
+  EXPECT_FALSE(check_page_call("main", "", "", "plugin:event|listen").ok());
 }
 
-TEST(PageCall, OnlyPluginKeysBelongToTheGrantTable) {
-  EXPECT_TRUE(is_granted_command_family("plugin:store|get"));
-  EXPECT_FALSE(is_granted_command_family("get_settings"));
+TEST(CommandKey, IsThePrefixTheGroupABarAndTheCommand) {
   EXPECT_EQ(command_key("window", "title"), "plugin:window|title");
+  EXPECT_EQ(command_group("plugin:window|title"), "window");
+  EXPECT_EQ(command_group("plugin:window"), "");
+  EXPECT_EQ(command_group("window|title"), "");
+  EXPECT_EQ(command_group("get_settings"), "");
 }
 
 struct UrlCase {
@@ -112,7 +117,7 @@ void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
 class OpenUrlScopeTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(OpenUrlScopeTest, AllowsOnlyWebMailAndPhoneUrls) {
-  const auto refusal = check_open_url(GetParam().url);
+  const auto refusal = failure_text(check_open_url(GetParam().url));
   if (GetParam().allowed) {
     EXPECT_FALSE(refusal.has_value()) << GetParam().url;
   } else {
@@ -150,7 +155,7 @@ TEST(PageScripts, CallOnlyGrantedKeysOrDeliberatelyRefusedOnes) {
          ++it) {
       const std::string key = it->str();
       ++keys_seen;
-      const bool granted = !check_page_call("main", kLocal, kLocal, key).has_value();
+      const bool granted = check_page_call("main", kLocal, kLocal, key).ok();
       EXPECT_TRUE(granted || refused.contains(key)) << script.name << " calls " << key;
     }
   }

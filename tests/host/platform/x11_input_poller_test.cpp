@@ -1,5 +1,6 @@
-#include "platform/x11_input_poller.h"
+#include "platform/x11/x11_input_poller.h"
 
+#include "result_testing.h"
 #include "xvfb_display.h"
 
 // gtest before Xlib, whose macro None would break gtest's own type.
@@ -18,6 +19,8 @@
 
 namespace vp::platform {
 namespace {
+
+using vp::testing::failure_text;
 
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
@@ -81,9 +84,9 @@ class X11InputPollerTest : public ::testing::Test {
     if (!testing::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
-    std::string why;
-    poller_ = start_x11_input_poller(50ms, &why);
-    ASSERT_NE(poller_, nullptr) << why;
+    auto started = start_x11_input_poller(50ms);
+    ASSERT_TRUE(started.ok()) << started.error();
+    poller_ = std::move(started).value();
     recorder_ = std::make_unique<Recorder>(*poller_);
   }
   void TearDown() override {
@@ -235,9 +238,9 @@ TEST_F(X11InputPollerTest, MouseButtonsInHostNumbering) {
 TEST_F(X11InputPollerTest, WhatIsHeldAtStartIsNoPress) {
   xdotool("keydown a");
   EXPECT_EQ(recorder_->wait_for(1), Events{"down A"});
-  std::string why;
-  auto second = start_x11_input_poller(50ms, &why);
-  ASSERT_NE(second, nullptr) << why;
+  auto started = start_x11_input_poller(50ms);
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto second = std::move(started).value();
   Recorder late(*second);
   xdotool("keydown b");
   EXPECT_EQ(late.wait_for(1), Events{"down B"});
@@ -251,9 +254,7 @@ TEST(X11InputPollerStart, NoDisplayNoPoller) {
   const char* saved = std::getenv("DISPLAY");
   const std::string restore = saved ? saved : "";
   unsetenv("DISPLAY");
-  std::string why;
-  EXPECT_EQ(start_x11_input_poller(50ms, &why), nullptr);
-  EXPECT_EQ(why, "cannot open the X display");
+  EXPECT_EQ(failure_text(start_x11_input_poller(50ms)), "cannot open the X display");
   if (saved) setenv("DISPLAY", restore.c_str(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/x11_key_mapping.h"
+#include "platform/x11/x11_key_mapping.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

@@ -1,14 +1,20 @@
-#include "platform/x11_window_owner.h"
+#include "platform/x11/x11_window_owner.h"
 
+#include "platform/x11/x11_dark_frame.h"
+
+#include "result_testing.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace vp::platform {
 namespace {
+
+using vp::testing::failure_text;
 
 class X11WindowOwnerTest : public ::testing::Test {
  protected:
@@ -40,7 +46,7 @@ class X11WindowOwnerTest : public ::testing::Test {
 TEST_F(X11WindowOwnerTest, MarksTheWindowTransientForItsOwner) {
   const Window owner = make_window(true);
   const Window owned = make_window(true);
-  EXPECT_EQ(set_x11_transient_for(display, owned, owner), std::nullopt);
+  EXPECT_EQ(failure_text(set_x11_transient_for(display, owned, owner)), std::nullopt);
   XSync(display, False);
   Window read = 0;
   ASSERT_TRUE(XGetTransientForHint(display, owned, &read));
@@ -73,10 +79,27 @@ TEST_F(X11WindowOwnerTest, UnmappedWindowIsLeftAlone) {
   EXPECT_EQ(focused, other);
 }
 
+TEST_F(X11WindowOwnerTest, DarkFrameIsTheThemeVariantHintWindowManagersRead) {
+  const Window window = make_window(false);
+  request_x11_dark_frame(display, window);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, window, XInternAtom(display, "_GTK_THEME_VARIANT", False), 0, 16,
+                               False, AnyPropertyType, &type, &format, &count, &after, &value),
+            Success);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(value), count), "dark");
+  EXPECT_EQ(type, XInternAtom(display, "UTF8_STRING", False));
+  EXPECT_EQ(format, 8);
+  XFree(value);
+}
+
 TEST(X11WindowOwner, WithoutAConnectionTheOwnerCannotBeSet) {
-  EXPECT_EQ(set_x11_transient_for(nullptr, 1, 2),
-            std::optional<std::string>("cannot set the window owner: no X display"));
-  focus_x11_window(nullptr, 1);  // does nothing, does not crash
+  EXPECT_EQ(failure_text(set_x11_transient_for(nullptr, 1, 2)), "cannot set the window owner: no X display");
+  focus_x11_window(nullptr, 1);        // does nothing, does not crash
+  request_x11_dark_frame(nullptr, 1);  // likewise
 }
 
 }  // namespace

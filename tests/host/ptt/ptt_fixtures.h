@@ -37,11 +37,11 @@ class FakeInputPoller : public platform::InputPoller {
 
 class RecordingSink : public EventSink {
  public:
-  std::optional<std::string> emit_to_all(const std::string& event,
-                                         const nlohmann::json& payload) override {
+  Result<void> emit_to_all(const std::string& event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);
     emitted_.push_back(event + " " + payload.dump());
-    return failure_;
+    if (failure_) return Failure(*failure_);
+    return {};
   }
   void fail_with(std::string text) {
     std::lock_guard lock(mutex_);

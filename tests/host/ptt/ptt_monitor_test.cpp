@@ -33,12 +33,12 @@ TEST(InstallPttMonitoring, StartsThePollerAndRoutesEachKindToItsCallback) {
   StarterRecord record;
   std::atomic_flag installed;
   auto result = install_ptt_monitoring(fake_starter(record), installed, h.context());
-  ASSERT_TRUE(std::holds_alternative<PttMonitoring>(result));
+  ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(record.interval, std::chrono::milliseconds(50));
   EXPECT_TRUE(installed.test());
   EXPECT_EQ(h.take_lines(), (Lines{"Successfully initialized global device event handler",
                                    "Global PTT monitoring initialized"}));
-  EXPECT_EQ(std::get<PttMonitoring>(result).registrations.size(), 4u);
+  EXPECT_EQ(result.value().registrations.size(), 4u);
   EXPECT_EQ(record.poller->callback_count(), 4u);
 
   FakeInputPoller& poller = *record.poller;
@@ -60,8 +60,8 @@ TEST(InstallPttMonitoring, PollerThatCannotStart) {
   auto result = install_ptt_monitoring(
       [](std::chrono::milliseconds) { return std::unique_ptr<platform::InputPoller>(); },
       installed, h.context());
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "Could not initialize device event handler");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Could not initialize device event handler");
   EXPECT_FALSE(installed.test());
   EXPECT_EQ(h.take_lines(),
             Lines{"Failed to initialize device handler: Could not initialize device event handler"});
@@ -73,8 +73,8 @@ TEST(InstallPttMonitoring, SecondInstallationRemovesItsCallbacks) {
   std::atomic_flag installed;
   installed.test_and_set();
   auto result = install_ptt_monitoring(fake_starter(record), installed, h.context());
-  ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "Failed to set global device handler");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Failed to set global device handler");
   EXPECT_EQ(h.take_lines(),
             (Lines{"Successfully initialized global device event handler",
                    "Failed to initialize device handler: Failed to set global device handler"}));
@@ -88,7 +88,7 @@ TEST(InstallPttMonitoring, CallbacksStayWhileTheMonitoringIsKept) {
   std::atomic_flag installed;
   {
     auto result = install_ptt_monitoring(fake_starter(record), installed, h.context());
-    PttMonitoring kept = std::move(std::get<PttMonitoring>(result));
+    PttMonitoring kept = std::move(result).value();
     h.sink.reset();  // the callbacks hold their own copies of the sink
     record.poller->report_key_down(Key::T);
     EXPECT_TRUE(h.active);
@@ -100,9 +100,10 @@ TEST(InstallPttMonitoring, CallbacksStayWhileTheMonitoringIsKept) {
 TEST(StartGlobalPttMonitoring, FailsWithoutADisplay) {
   unsetenv("DISPLAY");
   ::testing::internal::CaptureStdout();
-  const auto error = start_global_ptt_monitoring(std::make_shared<testing::RecordingSink>());
+  const auto started = start_global_ptt_monitoring(std::make_shared<testing::RecordingSink>());
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(error, "Could not initialize device event handler");
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), "Could not initialize device event handler");
   EXPECT_EQ(out, "Failed to initialize device handler: Could not initialize device event handler\n");
 }
 

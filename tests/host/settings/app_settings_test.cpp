@@ -75,14 +75,13 @@ class ReadSettings : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSettings, ReadsOrRejects) {
   const ReadCase& c = GetParam();
-  const ReadResult result = deserialize_app_settings(c.json);
+  const auto result = deserialize_app_settings(c.json);
   if (c.expected) {
-    ASSERT_TRUE(std::holds_alternative<AppSettings>(result)) << std::get<std::string>(result);
-    EXPECT_EQ(std::get<AppSettings>(result), *c.expected);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), *c.expected);
   } else {
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << "accepted " << c.json;
-    EXPECT_NE(std::get<std::string>(result).find(c.message_part), std::string::npos)
-        << std::get<std::string>(result);
+    ASSERT_FALSE(result.ok()) << "accepted " << c.json;
+    EXPECT_NE(result.error().find(c.message_part), std::string::npos) << result.error();
   }
 }
 
@@ -98,9 +97,9 @@ TEST(WriteSettings, FiveKeysInOrderCompact) {
 
 TEST(WriteSettings, ReadsBackWhatItWrites) {
   const AppSettings s = record("e\"\\\n\u00e9", "~", false, "", 7);
-  const ReadResult back = deserialize_app_settings(serialize_app_settings(s));
-  ASSERT_TRUE(std::holds_alternative<AppSettings>(back));
-  EXPECT_EQ(std::get<AppSettings>(back), s);
+  const auto back = deserialize_app_settings(serialize_app_settings(s));
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back.value(), s);
 }
 
 TEST(DefaultSettings, MatchTheFirstStart) {

@@ -20,12 +20,12 @@ class FakeStore : public KeyValueStore {
     std::lock_guard lock(mutex);
     values[key] = std::move(value);
   }
-  std::optional<std::string> save() override {
+  Result<void> save() override {
     std::lock_guard lock(mutex);
     ++save_calls;
-    if (save_error) return save_error;
+    if (save_error) return Failure(*save_error);
     saved = values;
-    return std::nullopt;
+    return {};
   }
 
   std::map<std::string, nlohmann::json> values;
@@ -37,12 +37,12 @@ class FakeStore : public KeyValueStore {
 
 class FakeStores : public StoreOpener {
  public:
-  OpenedStore open(const std::string& name) override {
+  Result<std::shared_ptr<KeyValueStore>> open(const std::string& name) override {
     ++open_calls;
     std::lock_guard lock(mutex);
     last_name = name;
-    if (open_error) return {nullptr, *open_error};
-    return {store, {}};
+    if (open_error) return Failure(*open_error);
+    return std::shared_ptr<KeyValueStore>(store);
   }
 
   std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();

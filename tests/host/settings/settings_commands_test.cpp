@@ -2,6 +2,7 @@
 
 #include "fake_store.h"
 #include "ptt/ptt_state.h"
+#include "result_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 using testing::FakeStores;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
+using vp::testing::failure_text;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -126,14 +128,16 @@ TEST_F(SettingsTest, GetSettingsAnswersDefaultsAtFirstStart) {
   CaptureStdout();
   const auto answer = get_settings(stores, shared);
   EXPECT_EQ(GetCapturedStdout(), "");
-  EXPECT_EQ(answer.settings, default_app_settings());
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value(), default_app_settings());
 }
 
 TEST_F(SettingsTest, GetSettingsPrefersTheStoreAndReplacesTheRecord) {
   store({{"endpoint", "http://s:30120"}, {"ptt_key", "G"}, {"has_configured_endpoint", true}});
   const auto answer = get_settings(stores, shared);
   const AppSettings expected = record("http://s:30120", "G", true, "keyboard", 0);
-  EXPECT_EQ(answer.settings, expected);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value(), expected);
   EXPECT_EQ(shared.copy(), expected);
   EXPECT_EQ(ptt::current_ptt_key().copy(), "T") << "push-to-talk values only move at start-up";
 }
@@ -141,8 +145,7 @@ TEST_F(SettingsTest, GetSettingsPrefersTheStoreAndReplacesTheRecord) {
 TEST_F(SettingsTest, GetSettingsFailsWithTheStoreError) {
   stores.open_error = "cannot open settings.json";
   const auto answer = get_settings(stores, shared);
-  EXPECT_FALSE(answer.settings);
-  EXPECT_EQ(answer.error, "cannot open settings.json");
+  EXPECT_EQ(failure_text(answer), "cannot open settings.json");
   EXPECT_EQ(shared.copy(), default_app_settings());
 }
 
@@ -196,7 +199,7 @@ class UpdateSettings : public SettingsTest, public ::testing::WithParamInterface
 TEST_P(UpdateSettings, PrintsItsLinesAndSavesAllFiveKeys) {
   const UpdateCase& c = GetParam();
   CaptureStdout();
-  const auto error = update_settings(c.request, stores, shared);
+  const auto error = failure_text(update_settings(c.request, stores, shared));
   const auto lines = lines_of(GetCapturedStdout());
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(lines, c.lines);
@@ -223,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateSettings, ::testing::ValuesIn(kUpdateCases
 
 TEST_F(SettingsTest, UpdateKeepsKeysItDoesNotOwn) {
   store({{"window", {{"x", 1}}}});
-  ASSERT_FALSE(update_settings(default_app_settings(), stores, shared));
+  ASSERT_TRUE(update_settings(default_app_settings(), stores, shared).ok());
   EXPECT_EQ(stores.store->saved.at("window"), (nlohmann::json{{"x", 1}}));
 }
 
@@ -231,7 +234,7 @@ TEST_F(SettingsTest, UpdateWhenTheStoreCannotOpen) {
   stores.open_error = "cannot open settings.json";
   const AppSettings request = record("e", "F5", true, "mouse", 3);
   CaptureStdout();
-  const auto error = update_settings(request, stores, shared);
+  const auto error = failure_text(update_settings(request, stores, shared));
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_EQ(error, "cannot open settings.json");
   EXPECT_EQ(shared.copy(), request) << "the record holds the request";
@@ -243,14 +246,16 @@ TEST_F(SettingsTest, UpdateWhenTheSaveFailsThenGetAnswersTheNewValues) {
   stores.store->save_error = "disk full";
   const AppSettings request = record("e", "F5", true, "mouse", 3);
   CaptureStdout();
-  const auto error = update_settings(request, stores, shared);
+  const auto error = failure_text(update_settings(request, stores, shared));
   EXPECT_EQ(GetCapturedStdout(), "");
   EXPECT_EQ(error, "disk full");
   EXPECT_TRUE(stores.store->saved.empty()) << "nothing reached the file";
   EXPECT_EQ(stores.store->values.at("ptt_key"), "F5") << "the open store holds the new keys";
   EXPECT_EQ(ptt::current_ptt_key().copy(), "T");
   EXPECT_EQ(ptt::current_ptt_mouse_button().copy(), 0u);
-  EXPECT_EQ(get_settings(stores, shared).settings, request);
+  const auto answer = get_settings(stores, shared);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value(), request);
 }
 
 // The push-to-talk values are process-wide; poisoning one happens in a child process.
@@ -262,7 +267,8 @@ TEST(UpdateSettingsPoisoned, ChangedLineWithoutUpdatedLineAndFlagStillCleared) {
         ptt::current_ptt_key().poison_for_test();
         ptt::ptt_active().store(true);
         ::testing::internal::CaptureStdout();
-        const auto error = update_settings(record("e", "F5", false, "keyboard", 0), stores, shared);
+        const auto error =
+            failure_text(update_settings(record("e", "F5", false, "keyboard", 0), stores, shared));
         const auto lines = lines_of(::testing::internal::GetCapturedStdout());
         const bool ok = !error && lines.size() == 2 && lines[1] == "PTT key changed from T to: F5" &&
                         !ptt::ptt_active().load();
@@ -276,9 +282,10 @@ TEST_F(SettingsTest, OverlappingUpdatesAllAnswer) {
   CaptureStdout();
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([this, i] {
-      EXPECT_FALSE(update_settings(record("e" + std::to_string(i), "K" + std::to_string(i), false,
-                                          "keyboard", static_cast<std::uint64_t>(i)),
-                                   stores, shared));
+      EXPECT_TRUE(update_settings(record("e" + std::to_string(i), "K" + std::to_string(i), false, "keyboard",
+                                         static_cast<std::uint64_t>(i)),
+                                  stores, shared)
+                      .ok());
     });
   }
   for (auto& t : threads) t.join();

@@ -18,38 +18,37 @@ class FakeAppHandle : public AppHandle {
     return open.count(label) > 0;
   }
 
-  std::optional<std::string> create_window(const WindowSpec& spec) override {
+  Result<void> create_window(const WindowSpec& spec) override {
     std::lock_guard lock(mutex);
     requests.push_back("create " + spec.label);
     created.push_back(spec);
-    if (create_error) return create_error;
-    if (open.count(spec.label)) return "a window with label `" + spec.label + "` already exists";
+    if (create_error) return Failure(*create_error);
+    if (open.count(spec.label)) return Failure("a window with label `" + spec.label + "` already exists");
     open.insert(spec.label);
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<std::string> focus_window(const std::string& label) override {
+  Result<void> focus_window(const std::string& label) override {
     std::lock_guard lock(mutex);
     requests.push_back("focus " + label);
-    return focus_error;
+    if (focus_error) return Failure(*focus_error);
+    return {};
   }
 
-  std::optional<std::string> request_window_close(const std::string& label) override {
+  Result<void> request_window_close(const std::string& label) override {
     std::lock_guard lock(mutex);
     requests.push_back("close " + label);
     if (close_error) {
       if (close_also_removes) open.erase(label);
-      return close_error;
+      return Failure(*close_error);
     }
     open.erase(label);
-    return std::nullopt;
+    return {};
   }
 
   class NoPages : public EventSink {
    public:
-    std::optional<std::string> emit_to_all(const std::string&, const nlohmann::json&) override {
-      return std::nullopt;
-    }
+    Result<void> emit_to_all(const std::string&, const nlohmann::json&) override { return {}; }
   };
 
   std::shared_ptr<EventSink> sink = std::make_shared<NoPages>();

@@ -1,6 +1,7 @@
 #include "txlog/txlog_popout.h"
 
 #include "fake_app_handle.h"
+#include "result_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace vp::txlog {
 namespace {
 
 using Requests = std::vector<std::string>;
+using vp::testing::failure_text;
 
 TEST(TxlogWindowSpec, IsTheOwnedPopoutPage) {
   const WindowSpec spec = txlog_window_spec();
@@ -52,7 +54,7 @@ TEST_P(ShowTxlog, AnswersAndAsksTheFramework) {
   app.open = c.open;
   app.create_error = c.create_error;
   app.focus_error = c.focus_error;
-  EXPECT_EQ(show_txlog_popout(app), c.expected);
+  EXPECT_EQ(failure_text(show_txlog_popout(app)), c.expected);
   EXPECT_EQ(app.requests, c.requests);
 }
 
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowTxlog, ::testing::ValuesIn(kShowCases),
 TEST(ShowTxlog, SecondCallFocusesTheWindowTheFirstCreated) {
   testing::FakeAppHandle app;
   app.open = {"main"};
-  EXPECT_EQ(show_txlog_popout(app), std::nullopt);
-  EXPECT_EQ(show_txlog_popout(app), std::nullopt);
+  EXPECT_EQ(failure_text(show_txlog_popout(app)), std::nullopt);
+  EXPECT_EQ(failure_text(show_txlog_popout(app)), std::nullopt);
   EXPECT_EQ(app.requests, (Requests{"create txlog-popout", "focus txlog-popout"}));
   ASSERT_EQ(app.created.size(), 1u);
   EXPECT_EQ(app.created[0].owner_label, "main");
@@ -77,8 +79,8 @@ class RacingApp : public testing::FakeAppHandle {
 
 TEST(ShowTxlog, LosingACreationRaceIsTheDuplicateLabelText) {
   RacingApp app;
-  EXPECT_EQ(show_txlog_popout(app), std::nullopt);
-  EXPECT_EQ(show_txlog_popout(app),
+  EXPECT_EQ(failure_text(show_txlog_popout(app)), std::nullopt);
+  EXPECT_EQ(failure_text(show_txlog_popout(app)),
             std::optional<std::string>("a window with label `txlog-popout` already exists"));
   EXPECT_EQ(app.created.size(), 2u);
 }
@@ -112,7 +114,7 @@ TEST_P(HideTxlog, AnswersAndAsksTheFramework) {
   app.open = c.open;
   app.close_error = c.close_error;
   app.close_also_removes = c.close_also_removes;
-  EXPECT_EQ(hide_txlog_popout(app), c.expected);
+  EXPECT_EQ(failure_text(hide_txlog_popout(app)), c.expected);
   EXPECT_EQ(app.requests, c.requests);
 }
 

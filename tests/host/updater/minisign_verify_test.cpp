@@ -1,5 +1,6 @@
 #include "updater/minisign_verify.h"
 
+#include "result_testing.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 namespace vp::updater {
 namespace {
+
+using vp::testing::failure_text;
 
 using testing::SignatureAlgorithm;
 
@@ -23,7 +26,8 @@ class MinisignVerify : public ::testing::Test {
     return testing::sign_file(keys_, folder_.path() / "package", algorithm);
   }
   std::optional<std::string> verify(const std::string& package, const std::string& signature_file) {
-    return verify_minisign(testing::bytes_of(package), keys_.pubkey_base64(), testing::to_base64(signature_file));
+    return failure_text(verify_minisign(testing::bytes_of(package), keys_.pubkey_base64(),
+                                        testing::to_base64(signature_file)));
   }
 
   testing::TempFolder folder_;
@@ -118,7 +122,8 @@ TEST_F(MinisignVerify, RefusesUndecodableSignaturesAndKeys) {
        "the update public key has the wrong length"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verify_minisign(testing::bytes_of(package_), c.pubkey_base64, c.signature_base64), c.error)
+    EXPECT_EQ(failure_text(verify_minisign(testing::bytes_of(package_), c.pubkey_base64, c.signature_base64)),
+              c.error)
         << c.signature_base64;
   }
 }
@@ -131,7 +136,8 @@ TEST_F(MinisignVerify, AcceptsCrLfFilesAndABareKeyLine) {
 
   const std::string pub = testing::read_file(keys_.public_key);
   const std::string key_line = pub.substr(pub.find('\n') + 1);
-  EXPECT_EQ(verify_minisign(testing::bytes_of(package_), testing::to_base64(key_line), testing::to_base64(signature)),
+  EXPECT_EQ(failure_text(verify_minisign(testing::bytes_of(package_), testing::to_base64(key_line),
+                                         testing::to_base64(signature))),
             std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "updater/package_installer.h"
 
+#include "result_testing.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 
 namespace vp::updater {
 namespace {
+
+using vp::testing::failure_text;
 
 namespace fs = std::filesystem;
 
@@ -39,7 +42,7 @@ TEST(PackageInstaller, WritesIntoAPrivateFolderStartsPassiveThenExits) {
   int exits = 0;
   PackageInstaller installer(root.path(), [&] { ++exits; });
 
-  ASSERT_EQ(installer.install(testing::bytes_of(recording_installer(marker))), std::nullopt);
+  ASSERT_EQ(failure_text(installer.install(testing::bytes_of(recording_installer(marker)))), std::nullopt);
   EXPECT_EQ(exits, 1);
 
   const std::string ran = wait_for_file(marker);
@@ -72,7 +75,7 @@ TEST(PackageInstaller, FailuresRejectWithTheirTextAndLeaveNothing) {
   };
   for (const auto& c : cases) {
     PackageInstaller installer(c.temp_root, [&] { ++exits; });
-    const auto failure = installer.install(testing::bytes_of(c.package));
+    const auto failure = failure_text(installer.install(testing::bytes_of(c.package)));
     ASSERT_TRUE(failure) << c.name;
     EXPECT_TRUE(failure->starts_with(c.starts_with)) << c.name << ": " << *failure;
     EXPECT_TRUE(entries(root.path()).empty()) << c.name;

@@ -49,7 +49,7 @@ class UpdateServer {
   struct Route {
     std::string path;
     int status = 200;
-    std::string file;
+    std::string file{};
     bool with_length = true;
     int chunk_size = 65536;
   };

@@ -129,7 +129,7 @@ TEST_F(UpdateCheck, SameVersionIsNoUpdateAndNothingIsDownloaded) {
 }
 
 TEST_F(UpdateCheck, NoContentIsNoUpdate) {
-  server_.set_routes({{kManifestRoute, 204}});
+  server_.set_routes({{.path = kManifestRoute, .status = 204}});
   const auto result = check(server_.base_url());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value(), json({{"updated", false}}));
@@ -392,9 +392,9 @@ TEST_F(UpdateCheck, UnreachableServerGivesTheClientText) {
 
 class FailingSink : public EventSink {
  public:
-  std::optional<std::string> emit_to_all(const std::string& event, const json& payload) override {
+  Result<void> emit_to_all(const std::string& event, const json& payload) override {
     events.emplace_back(event, payload);
-    return "no page to take it";
+    return Failure("no page to take it");
   }
   std::vector<std::pair<std::string, json>> events;
 };

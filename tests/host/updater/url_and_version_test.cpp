@@ -97,10 +97,10 @@ TEST(TransportPolicy, HttpsAlwaysHttpOnlyWhenAllowedNothingElse) {
   for (const auto& c : cases) {
     const auto url = parse_absolute_url(c.url);
     ASSERT_TRUE(url.ok());
-    const auto refusal = refuse_transport(url.value(), c.allow_insecure);
-    EXPECT_EQ(refusal.has_value(), c.refused) << c.url << " insecure allowed: " << c.allow_insecure;
+    const auto allowed = check_transport(url.value(), c.allow_insecure);
+    EXPECT_EQ(!allowed, c.refused) << c.url << " insecure allowed: " << c.allow_insecure;
   }
-  EXPECT_EQ(*refuse_transport(parse_absolute_url("http://h/x").value(), false),
+  EXPECT_EQ(check_transport(parse_absolute_url("http://h/x").value(), false).error(),
             "The updater URL http://h/x must use a secure protocol like https");
 }
 
