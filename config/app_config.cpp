@@ -18,7 +18,8 @@ constexpr std::string_view kUpdaterEndpoints[] = {"https://127.0.0.1/radio/dispa
 
 // The project's own update-signing key; the secret half is kept off the repository.
 constexpr std::string_view kUpdaterPubkey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQkY1RTc2Q0U2OEE1MDMyNQpSV1FsQTZWb3puWmV2NXBWelVNdE5BRU5tTHhHdTJQSFRhQnFXQlJUKy95YWFnOHQ3UC9taDBXZQo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQkY1RTc2Q0U2OEE1MDMyNQpSV1FsQTZWb3puWmV2NXBWelVNdE5B"
+    "RU5tTHhHdTJQSFRhQnFXQlJUKy95YWFnOHQ3UC9taDBXZQo=";
 
 constexpr std::string_view kBundleIcons[] = {
     "icons/32x32.png", "icons/64x64.png", "icons/128x128.png", "icons/128x128@2x.png",

@@ -21,8 +21,8 @@ struct SemanticVersion {
 struct ProductInfo {
   std::string_view product_name;
   std::string_view version;
-  std::string_view identifier;       // reverse-domain; names the per-user folders
-  std::string_view front_end_dist;   // console build output, relative to the host sources
+  std::string_view identifier;      // reverse-domain; names the per-user folders
+  std::string_view front_end_dist;  // console build output, relative to the host sources
 };
 
 struct PackageInfo {
@@ -94,7 +94,7 @@ struct TrayConfig {
 struct UpdaterConfig {
   bool dangerous_insecure_transport_protocol = false;
   std::span<const std::string_view> endpoints;  // placeholder; the update check replaces it
-  std::string_view pubkey;  // base64 of the two-line minisign public-key file
+  std::string_view pubkey;                      // base64 of the two-line minisign public-key file
   std::string_view windows_install_mode;
   // A package larger than this is refused before it is written (an installer
   // is tens of megabytes; this leaves room for many times that).

@@ -21,8 +21,8 @@ struct PageInlineHashes {
 };
 
 struct EmbeddedAssetTable {
-  std::span<const EmbeddedAsset> assets;            // sorted by key
-  std::span<const std::string_view> script_hashes;  // "'sha256-...'" per .js asset, by key
+  std::span<const EmbeddedAsset> assets;                 // sorted by key
+  std::span<const std::string_view> script_hashes;       // "'sha256-...'" per .js asset, by key
   std::span<const PageInlineHashes> page_inline_hashes;  // one entry per .html asset
 };
 

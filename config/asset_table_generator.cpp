@@ -28,9 +28,9 @@ std::string read_file(const fs::path& path) {
 std::string brotli_compress(const std::string& plain) {
   std::string out(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
   size_t out_size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             plain.size(), reinterpret_cast<const uint8_t*>(plain.data()),
-                             &out_size, reinterpret_cast<uint8_t*>(out.data()))) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                             reinterpret_cast<const uint8_t*>(plain.data()), &out_size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(out_size);

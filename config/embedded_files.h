@@ -9,9 +9,7 @@ struct EmbeddedFile {
   std::string_view name;
   std::span<const unsigned char> bytes;
 
-  std::string_view text() const {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-  }
+  std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 };
 
 // config/page_scripts/*.js, in the order the host injects them.

@@ -75,9 +75,8 @@ int main() {
   const double self_ms = with.self * per_minute * 1000;
   const double server_ms = (with.server - without.server) * per_minute * 1000;
   std::printf("poller idle, 50 ms interval, measured over %.0f s\n", seconds);
-  std::printf("  host process CPU: %.1f ms per minute (%.3f%% of one core)\n", self_ms,
-              self_ms / 600.0);
-  std::printf("  X server CPU for its queries: %.1f ms per minute (idle server alone: %.1f)\n",
-              server_ms, without.server * per_minute * 1000);
+  std::printf("  host process CPU: %.1f ms per minute (%.3f%% of one core)\n", self_ms, self_ms / 600.0);
+  std::printf("  X server CPU for its queries: %.1f ms per minute (idle server alone: %.1f)\n", server_ms,
+              without.server * per_minute * 1000);
   return 0;
 }

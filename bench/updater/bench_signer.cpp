@@ -25,7 +25,8 @@ BenchSigner::BenchSigner() {
   std::string key_bytes = "Ed";
   key_bytes.append(reinterpret_cast<const char*>(key_id_.data()), key_id_.size());
   key_bytes.append(reinterpret_cast<const char*>(public_key.data()), public_key.size());
-  pubkey_base64_ = to_base64(bytes_of("untrusted comment: bench key\n" + to_base64(bytes_of(key_bytes)) + "\n"));
+  pubkey_base64_ =
+      to_base64(bytes_of("untrusted comment: bench key\n" + to_base64(bytes_of(key_bytes)) + "\n"));
 }
 
 std::string BenchSigner::sign_digest(std::span<const unsigned char, 64> digest) const {

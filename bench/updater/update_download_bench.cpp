@@ -19,7 +19,8 @@ namespace {
 // Answers every request with `size` bytes, plainly or chunked.
 class PackageServer : public QObject {
  public:
-  PackageServer(std::size_t size, bool chunked) : body_(static_cast<qsizetype>(size), 'x'), chunked_(chunked) {
+  PackageServer(std::size_t size, bool chunked)
+      : body_(static_cast<qsizetype>(size), 'x'), chunked_(chunked) {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -37,8 +38,8 @@ class PackageServer : public QObject {
  private:
   void answer(QTcpSocket& socket) {
     if (!chunked_) {
-      socket.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body_.size()) +
-                   "\r\n\r\n");
+      socket.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                   QByteArray::number(body_.size()) + "\r\n\r\n");
       socket.write(body_);
       return;
     }
@@ -80,10 +81,11 @@ void download(benchmark::State& state, bool chunked) {
     if (!response.ok() || response.value().body.size() != size) state.SkipWithError("download failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  state.counters["events_per_MiB"] =
-      static_cast<double>(chunks) / static_cast<double>(state.iterations()) / (static_cast<double>(size) / (1 << 20));
+  state.counters["events_per_MiB"] = static_cast<double>(chunks) / static_cast<double>(state.iterations()) /
+                                     (static_cast<double>(size) / (1 << 20));
 
-  QMetaObject::invokeMethod(&on_server_thread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      &on_server_thread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
   server_thread.quit();
   server_thread.wait();
 }

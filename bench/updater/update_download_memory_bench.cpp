@@ -65,8 +65,9 @@ class UpdateServer : public QObject {
           const bool package = request->startsWith("GET /pkg ");
           request->clear();
           if (package) return send_package(socket);
-          const std::string manifest = R"({"version":"9.9.9","url":"http://127.0.0.1:)" + std::to_string(port()) +
-                                       R"(/pkg","signature":")" + signature_ + R"("})";
+          const std::string manifest = R"({"version":"9.9.9","url":"http://127.0.0.1:)" +
+                                       std::to_string(port()) + R"(/pkg","signature":")" + signature_ +
+                                       R"("})";
           socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                         QByteArray::number(qsizetype(manifest.size())) + "\r\n\r\n" + manifest.c_str());
         });
@@ -152,22 +153,25 @@ void measure(std::uint64_t size, bool with_length, const vp::bench::BenchSigner&
   if (!result.ok()) {
     std::printf("%.0f MiB package: the update failed: %s\n", mib, result.error().c_str());
   } else {
-    std::printf("%.0f MiB package, %s: peak resident memory %+.1f MiB over the %.1f MiB before%s; "
-                "%llu progress events; %.2f s\n",
-                mib, with_length ? "Content-Length" : "no length", (peak - before) / 1024.0, before / 1024.0,
-                peak_reset ? "" : " (peak not reset: figure covers the whole run)",
-                static_cast<unsigned long long>(events), seconds);
+    std::printf(
+        "%.0f MiB package, %s: peak resident memory %+.1f MiB over the %.1f MiB before%s; "
+        "%llu progress events; %.2f s\n",
+        mib, with_length ? "Content-Length" : "no length", (peak - before) / 1024.0, before / 1024.0,
+        peak_reset ? "" : " (peak not reset: figure covers the whole run)",
+        static_cast<unsigned long long>(events), seconds);
   }
   if (with_length) {
     // For comparison: the same download held whole in memory, as the updater kept it before.
     reset_peak();
     const long held_before = status_kib("VmRSS");
-    const auto held = vp::updater::http_get({.url = "http://127.0.0.1:" + std::to_string(server->port()) + "/pkg"});
+    const auto held =
+        vp::updater::http_get({.url = "http://127.0.0.1:" + std::to_string(server->port()) + "/pkg"});
     const long held_peak = status_kib("VmHWM");
     std::printf("%.0f MiB package held whole in memory instead: peak resident memory %+.1f MiB%s\n", mib,
                 (held_peak - held_before) / 1024.0, held.ok() ? "" : " (the download failed)");
   }
-  QMetaObject::invokeMethod(&on_server_thread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      &on_server_thread, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
   server_thread.quit();
   server_thread.wait();
   // The started "installer" still has to open its script before the folder goes.

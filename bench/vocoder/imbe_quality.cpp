@@ -34,14 +34,17 @@ bool readFv(const std::string& path, std::vector<std::array<uint16_t, 8>>& out) 
   if (b.size() < 4 + 16ull * n) return false;
   out.resize(n);
   for (uint32_t f = 0; f < n; ++f)
-    for (int w = 0; w < 8; ++w) out[f][w] = static_cast<uint16_t>(b[4 + 16 * f + 2 * w] | b[5 + 16 * f + 2 * w] << 8);
+    for (int w = 0; w < 8; ++w)
+      out[f][w] = static_cast<uint16_t>(b[4 + 16 * f + 2 * w] | b[5 + 16 * f + 2 * w] << 8);
   return true;
 }
 
 void print(const char* label, const QualityFigures& q) {
-  std::printf("%-34s delay %4d  corr all/active %.4f / %.4f  level %+6.2f dB  LSD fft %5.2f  mel %5.2f  mel gain-removed %5.2f dB  (%d frames, %d active)\n",
-              label, q.delay, q.corrAll, q.corrActive, q.levelDiffDb, q.lsdFftDb, q.lsdMelDb, q.lsdMelGainRemovedDb,
-              q.frames, q.activeFrames);
+  std::printf(
+      "%-34s delay %4d  corr all/active %.4f / %.4f  level %+6.2f dB  LSD fft %5.2f  mel %5.2f  mel "
+      "gain-removed %5.2f dB  (%d frames, %d active)\n",
+      label, q.delay, q.corrAll, q.corrActive, q.levelDiffDb, q.lsdFftDb, q.lsdMelDb, q.lsdMelGainRemovedDb,
+      q.frames, q.activeFrames);
 }
 
 void writeRaw(const std::string& path, const std::vector<int16_t>& s) {
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
     std::vector<int16_t> ref, test;
     if (!readRaw(argv[1], ref)) return std::fprintf(stderr, "cannot read %s\n", argv[1]), 2;
     if (!readRaw(argv[2], test)) return std::fprintf(stderr, "cannot read %s\n", argv[2]), 2;
-    if (test.size() < 2400 || ref.size() < 160) return std::fprintf(stderr, "signals too short to compare\n"), 2;
+    if (test.size() < 2400 || ref.size() < 160)
+      return std::fprintf(stderr, "signals too short to compare\n"), 2;
     print(argv[2], measureQuality(ref, test));
     return 0;
   }
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
   for (const auto& c : saturation::cases(speech, fv, 1000000)) {
     const saturation::Figures f = c.run();
     std::printf("  %-40s %9.5f %% [%.4f] %9lld of %10lld  run %3d [%d]  peak %5d\n", c.name.c_str(),
-                100.0 * f.share(), 100.0 * c.maxShare, f.atFullScale, f.samples, f.longestRun, c.maxRun, f.peak);
+                100.0 * f.share(), 100.0 * c.maxShare, f.atFullScale, f.samples, f.longestRun, c.maxRun,
+                f.peak);
   }
   return 0;
 }

@@ -22,7 +22,8 @@ double threadSeconds() {
 
 void report(const char* what, size_t frames, double seconds) {
   const double fps = frames / seconds;
-  std::printf("native %-7s %8.0f frames/s  %7.1f us/frame  x%.0f real time\n", what, fps, 1e6 / fps, fps * 0.02);
+  std::printf("native %-7s %8.0f frames/s  %7.1f us/frame  x%.0f real time\n", what, fps, 1e6 / fps,
+              fps * 0.02);
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ int main() {
   const size_t frames = bytes.size() / 320;
   std::vector<std::array<int16_t, 160>> pcm(frames);
   for (size_t f = 0; f < frames; ++f)
-    for (int n = 0; n < 160; ++n) pcm[f][n] = static_cast<int16_t>(bytes[320 * f + 2 * n] | bytes[320 * f + 2 * n + 1] << 8);
+    for (int n = 0; n < 160; ++n)
+      pcm[f][n] = static_cast<int16_t>(bytes[320 * f + 2 * n] | bytes[320 * f + 2 * n + 1] << 8);
   std::vector<std::array<uint16_t, 8>> fv(frames);
   int16_t out[160];
 

@@ -19,7 +19,8 @@ std::vector<double> energyEnvelope(const std::vector<int16_t>& s) {
   for (int m = 0; m < kFrame; ++m) acc += static_cast<double>(s[m]) * s[m];
   for (size_t n = 0; n < e.size(); ++n) {
     e[n] = 10.0 * std::log10(1.0 + std::max(acc, 0.0) / kFrame);
-    if (n + kFrame < s.size()) acc += static_cast<double>(s[n + kFrame]) * s[n + kFrame] - static_cast<double>(s[n]) * s[n];
+    if (n + kFrame < s.size())
+      acc += static_cast<double>(s[n + kFrame]) * s[n + kFrame] - static_cast<double>(s[n]) * s[n];
   }
   return e;
 }
@@ -137,7 +138,8 @@ QualityFigures measureQuality(const std::vector<int16_t>& ref, const std::vector
   for (int f : active) {
     double s = 0;
     for (int k = k0; k <= k1; ++k) {
-      const double d = 10 * std::log10(std::max(pr[f][k], floorP)) - 10 * std::log10(std::max(pt[f][k], floorP));
+      const double d =
+          10 * std::log10(std::max(pr[f][k], floorP)) - 10 * std::log10(std::max(pt[f][k], floorP));
       s += d * d;
     }
     q.lsdFftDb += std::sqrt(s / (k1 - k0 + 1));

@@ -95,7 +95,8 @@ std::vector<int16_t> sine(double hz, double amplitude, int samples) {
 std::vector<int16_t> square(double hz, double amplitude, int samples) {
   std::vector<int16_t> s(samples);
   const double period = 8000.0 / hz;
-  for (int n = 0; n < samples; ++n) s[n] = toSample(std::fmod(n, period) < 0.5 * period ? amplitude : -amplitude);
+  for (int n = 0; n < samples; ++n)
+    s[n] = toSample(std::fmod(n, period) < 0.5 * period ? amplitude : -amplitude);
   return s;
 }
 
@@ -110,15 +111,16 @@ std::vector<int16_t> scaledToPeak(const std::vector<int16_t>& s, double peak) {
 std::vector<Case> cases(const std::vector<int16_t>& speech, const std::vector<FrameVector>& speechFv,
                         int randomFrames) {
   std::vector<Case> table;
-  table.push_back({std::to_string(randomFrames) + " random vectors", kRandomShare, kLongestRun, [randomFrames] {
-                     Xorshift32 rng(0x1f2e3d4cu);
-                     int left = randomFrames;
-                     return decodeStream([&](FrameVector& v) {
-                       if (left-- <= 0) return false;
-                       v = randomVector(rng);
-                       return true;
-                     });
-                   }});
+  table.push_back(
+      {std::to_string(randomFrames) + " random vectors", kRandomShare, kLongestRun, [randomFrames] {
+         Xorshift32 rng(0x1f2e3d4cu);
+         int left = randomFrames;
+         return decodeStream([&](FrameVector& v) {
+           if (left-- <= 0) return false;
+           v = randomVector(rng);
+           return true;
+         });
+       }});
   const struct {
     double rate;
     uint32_t seed;
@@ -147,9 +149,12 @@ std::vector<Case> cases(const std::vector<int16_t>& speech, const std::vector<Fr
                        });
                      }});
   }
-  table.push_back({"full-scale 1 kHz sine, round trip", 0.0, 0, [] { return roundTrip(sine(1000, 32767, kTestSamples)); }});
-  table.push_back({"full-scale 200 Hz square, round trip", 0.0, 0, [] { return roundTrip(square(200, 32767, kTestSamples)); }});
-  table.push_back({"speech at 0 dBFS peak, round trip", 0.0, 0, [&speech] { return roundTrip(scaledToPeak(speech, 32767)); }});
+  table.push_back({"full-scale 1 kHz sine, round trip", 0.0, 0,
+                   [] { return roundTrip(sine(1000, 32767, kTestSamples)); }});
+  table.push_back({"full-scale 200 Hz square, round trip", 0.0, 0,
+                   [] { return roundTrip(square(200, 32767, kTestSamples)); }});
+  table.push_back({"speech at 0 dBFS peak, round trip", 0.0, 0,
+                   [&speech] { return roundTrip(scaledToPeak(speech, 32767)); }});
   return table;
 }
 

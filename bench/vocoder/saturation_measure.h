@@ -18,7 +18,9 @@ struct Figures {
   long long atFullScale = 0;  // |s| >= 32767
   int longestRun = 0;         // consecutive samples at full scale, either sign
   int peak = 0;
-  double share() const { return samples > 0 ? static_cast<double>(atFullScale) / static_cast<double>(samples) : 0.0; }
+  double share() const {
+    return samples > 0 ? static_cast<double>(atFullScale) / static_cast<double>(samples) : 0.0;
+  }
 };
 
 class Counter {

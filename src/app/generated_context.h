@@ -21,7 +21,7 @@ struct GeneratedContext {
   // The local origin's port: the first of these that is free, so a lasting
   // clash still gives the same origin (and web storage) on every start.
   std::vector<std::uint16_t> origin_ports;
-  std::vector<WindowSpec> windows;   // created before the setup step
+  std::vector<WindowSpec> windows;  // created before the setup step
   // The policy that HTML answers carry, with the script hashes added.
   std::string content_security_policy;
   // Injected after the bridge into every page, in this order; empty when the

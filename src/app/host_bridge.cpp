@@ -32,8 +32,7 @@ std::string HostBridge::page_origin() const {
   if (!page_) return "null";
   const QUrl url = page_->url();
   if (url.scheme() != "http" && url.scheme() != "https") return "null";
-  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                      QUrl::RemoveFragment)
+  return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
       .toString(QUrl::FullyEncoded)
       .toStdString();
 }

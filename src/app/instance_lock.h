@@ -13,9 +13,9 @@ inline constexpr const char* kInstanceLockFileName = "instance.lock";
 class InstanceLock {
  public:
   enum class State {
-    Held,              // this process holds the folder
-    HeldByAnother,     // another running program holds it
-    Unavailable,       // no lock could be made (see error()); the program goes on without one
+    Held,           // this process holds the folder
+    HeldByAnother,  // another running program holds it
+    Unavailable,    // no lock could be made (see error()); the program goes on without one
   };
 
   // Creates the folder when needed and tries the lock without waiting.

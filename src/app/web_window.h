@@ -18,8 +18,8 @@ class WebWindow : public QWidget {
   Q_OBJECT
  public:
   // An `owner` keeps this window in front of it and takes it along when it goes.
-  WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background,
-            Application* app, QWidget* owner);
+  WebWindow(const WindowSpec& spec, QWebEngineProfile* profile, QColor background, Application* app,
+            QWidget* owner);
 
   const QString& label() const { return label_; }
   HostBridge* bridge() const { return bridge_; }

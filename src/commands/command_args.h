@@ -16,7 +16,7 @@ namespace vp::commands {
 struct CommandArgs {
   json_events::Events events;
   std::map<std::string, std::size_t, std::less<>> value_at;  // key -> index of its value
-  std::string error;  // set when the text is not a JSON object
+  std::string error;                                         // set when the text is not a JSON object
 };
 
 // A key given twice at the top level keeps its last value.

@@ -16,8 +16,8 @@ class Guarded {
   // Runs fn(T&) under the lock. Returns nothing when the lock is poisoned.
   // If fn throws, the lock becomes poisoned and the exception propagates.
   template <typename Fn>
-  auto with(Fn&& fn) -> std::optional<decltype(fn(std::declval<T&>()))> requires(
-      !std::is_void_v<decltype(fn(std::declval<T&>()))>) {
+  auto with(Fn&& fn) -> std::optional<decltype(fn(std::declval<T&>()))>
+  requires(!std::is_void_v<decltype(fn(std::declval<T&>()))>) {
     std::lock_guard lock(mutex_);
     if (poisoned_) return std::nullopt;
     try {

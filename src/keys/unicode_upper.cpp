@@ -16,8 +16,8 @@ std::string to_upper_full(std::string_view utf8) {
     }
     return out;
   }
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   text.toUpper(icu::Locale::getRoot());
   std::string out;
   text.toUTF8String(out);

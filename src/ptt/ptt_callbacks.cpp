@@ -18,10 +18,8 @@ struct Transition {
   std::string_view emit_failure;
 };
 
-constexpr Transition kKeyDown{true, "keyboard", "PTT key pressed (",
-                              "Failed to emit PTT keydown event: "};
-constexpr Transition kKeyUp{false, "keyboard", "PTT key released (",
-                            "Failed to emit PTT keyup event: "};
+constexpr Transition kKeyDown{true, "keyboard", "PTT key pressed (", "Failed to emit PTT keydown event: "};
+constexpr Transition kKeyUp{false, "keyboard", "PTT key released (", "Failed to emit PTT keyup event: "};
 constexpr Transition kMouseDown{true, "mouse", "PTT mouse button pressed (",
                                 "Failed to emit PTT mouse down event: "};
 constexpr Transition kMouseUp{false, "mouse", "PTT mouse button released (",
@@ -58,8 +56,7 @@ void key_transition(const PttCallbackContext& context, keys::Key key, const Tran
   announce(context, t, *name, *name);
 }
 
-void mouse_transition(const PttCallbackContext& context, std::uint64_t button,
-                      const Transition& t) {
+void mouse_transition(const PttCallbackContext& context, std::uint64_t button, const Transition& t) {
   if (!type_is(context, t.required_type)) return;
   const std::optional<std::uint64_t> configured = context.values.mouse_button.copy();
   if (!configured || *configured == 0 || *configured != button) return;
@@ -83,9 +80,7 @@ PttValues process_ptt_values() {
 void on_ptt_key_down(const PttCallbackContext& context, keys::Key key) {
   key_transition(context, key, kKeyDown);
 }
-void on_ptt_key_up(const PttCallbackContext& context, keys::Key key) {
-  key_transition(context, key, kKeyUp);
-}
+void on_ptt_key_up(const PttCallbackContext& context, keys::Key key) { key_transition(context, key, kKeyUp); }
 void on_ptt_mouse_down(const PttCallbackContext& context, std::uint64_t button) {
   mouse_transition(context, button, kMouseDown);
 }

@@ -37,8 +37,7 @@ Result<PttMonitoring> install_ptt_monitoring(const PollerStarter& start_poller, 
   auto& regs = monitoring.registrations;
   regs.push_back(poller.on_key_down([context](keys::Key k) { on_ptt_key_down(context, k); }));
   regs.push_back(poller.on_key_up([context](keys::Key k) { on_ptt_key_up(context, k); }));
-  regs.push_back(
-      poller.on_mouse_down([context](std::uint64_t b) { on_ptt_mouse_down(context, b); }));
+  regs.push_back(poller.on_mouse_down([context](std::uint64_t b) { on_ptt_mouse_down(context, b); }));
   regs.push_back(poller.on_mouse_up([context](std::uint64_t b) { on_ptt_mouse_up(context, b); }));
 
   if (installed.test_and_set()) {

@@ -10,8 +10,8 @@
 
 namespace vp::ptt {
 
-Guarded<std::string>& current_ptt_key();            // default "T"
-Guarded<std::string>& current_ptt_type();           // default "keyboard"
+Guarded<std::string>& current_ptt_key();             // default "T"
+Guarded<std::string>& current_ptt_type();            // default "keyboard"
 Guarded<std::uint64_t>& current_ptt_mouse_button();  // default 0 (none)
 std::atomic<bool>& ptt_active();                     // default false
 

@@ -16,8 +16,8 @@ using json_events::Kind;
 constexpr std::string_view kDefaultEndpoint = "https://dispatch.vellicorpanel.app";
 static_assert(kDefaultEndpoint.size() == 34);
 
-constexpr std::array<std::string_view, 5> kFields = {
-    "endpoint", "ptt_key", "has_configured_endpoint", "ptt_type", "ptt_mouse_button"};
+constexpr std::array<std::string_view, 5> kFields = {"endpoint", "ptt_key", "has_configured_endpoint",
+                                                     "ptt_type", "ptt_mouse_button"};
 
 Failure invalid_type(const Events& events, std::size_t at, std::string_view expected) {
   return Failure("invalid type: " + json_events::describe_value(events, at) + ", expected " +

@@ -51,8 +51,7 @@ class Recorder : public nlohmann::json_sax<nlohmann::json> {
   bool end_object() override { return push(of(Kind::EndObject)); }
   bool start_array(std::size_t) override { return push(of(Kind::StartArray)); }
   bool end_array() override { return push(of(Kind::EndArray)); }
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
     error = ex.what();
     return false;
   }
@@ -103,8 +102,8 @@ std::string describe_value(const Events& events, std::size_t at) {
     case Kind::Unsigned: return "integer `" + std::to_string(e.unsigned_integer) + "`";
     case Kind::Float: return "floating point `" + e.text + "`";
     case Kind::String:
-      return "string " + nlohmann::json(e.text).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace);
+      return "string " +
+             nlohmann::json(e.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case Kind::StartObject: return "map";
     case Kind::StartArray: return "sequence";
     default: return "unexpected token";

@@ -89,8 +89,7 @@ Result<void> update_settings(const AppSettings& new_settings, StoreOpener& store
   };
   const auto changes = record.with([&](AppSettings& current) {
     Changes c{current.ptt_key != request.ptt_key, current.ptt_type != request.ptt_type,
-              current.ptt_mouse_button != request.ptt_mouse_button, current.ptt_key,
-              current.ptt_type};
+              current.ptt_mouse_button != request.ptt_mouse_button, current.ptt_key, current.ptt_type};
     current = request;
     return c;
   });

@@ -83,8 +83,8 @@ Result<AbsoluteUrl> parse_absolute_url(std::string_view text) {
 
   // An empty port after ':' means the scheme's default.
   if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; })) {
+    if (port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return fail(kInvalidPortError);
     }
     const unsigned long value = std::stoul(std::string(port));

@@ -81,7 +81,8 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
     if (head || cut) return;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) return;
     head = read_head(*reply);
-    if (success_status(head->status) && usable_content_length(head->content_length) > request.max_body_bytes) {
+    if (success_status(head->status) &&
+        usable_content_length(head->content_length) > request.max_body_bytes) {
       stop(request.too_large_error);
     }
   };

@@ -75,7 +75,8 @@ Result<MinisignPublicKey> decode_public_key(std::string_view pubkey_base64) {
   const auto lines = split_lines(as_text(*file));
   if (lines.empty()) return Failure("the update public key is empty");
   // The key line follows the comment line; a bare key line is accepted too.
-  const std::string_view key_line = lines[0].starts_with(kUntrustedPrefix) && lines.size() > 1 ? lines[1] : lines[0];
+  const std::string_view key_line =
+      lines[0].starts_with(kUntrustedPrefix) && lines.size() > 1 ? lines[1] : lines[0];
   const auto raw = decode_base64(key_line);
   if (!raw) return Failure("the update public key line is not valid base64");
   if (raw->size() != 2 + 8 + 32) return Failure("the update public key has the wrong length");
@@ -146,12 +147,14 @@ Result<void> verify_signed_message(std::span<const std::uint8_t> message, const 
     return Failure("the update was signed with the key " + key_id_text(signature.key_id) +
                    ", not with the configured key " + key_id_text(key.key_id));
   }
-  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                  key.key.data()) != 0) {
     return Failure("the update signature does not match the downloaded package");
   }
 
   std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-  global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
                                   global_message.size(), key.key.data()) != 0) {
     return Failure("the trusted comment of the update signature does not verify");

@@ -63,7 +63,9 @@ PackageInstaller PackageInstaller::for_this_process() {
   return PackageInstaller(system_temp_root(), quit_application);
 }
 
-Result<std::unique_ptr<StagedPackage>> PackageInstaller::stage() const { return StagedPackage::create(temp_root_); }
+Result<std::unique_ptr<StagedPackage>> PackageInstaller::stage() const {
+  return StagedPackage::create(temp_root_);
+}
 
 Result<void> PackageInstaller::install(StagedPackage& staged) {
   if (auto finished = staged.finish(); !finished) return finished;

@@ -11,7 +11,8 @@ void quit_application() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) std::exit(0);
   // Leaving the event loop lets the application save and close its windows.
-  QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace vp::updater

@@ -126,12 +126,13 @@ Result<nlohmann::json> check_for_update(const std::string& endpoint, const Updat
     }
     return staged->append({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
   };
-  const auto download = http_get({package_location.value().text,
-                                  {{"Accept", "application/octet-stream"}, {"User-Agent", user_agent(settings)}},
-                                  settings.max_package_bytes,
-                                  package_too_large_text(settings.max_package_bytes),
-                                  false},
-                                 take_chunk);
+  const auto download =
+      http_get({package_location.value().text,
+                {{"Accept", "application/octet-stream"}, {"User-Agent", user_agent(settings)}},
+                settings.max_package_bytes,
+                package_too_large_text(settings.max_package_bytes),
+                false},
+               take_chunk);
   if (!download.ok()) return Failure(download.error());
   const HttpHead& head = download.value().head;
   if (head.status < 200 || head.status > 299) {

@@ -16,13 +16,13 @@ constexpr int kPitchWindow = 301;
 constexpr int kSpectrumWindow = 255;
 constexpr int kMinLag = 20;
 constexpr int kMaxLag = 123;
-constexpr int kPitchBins = 128;  // only up to 2 kHz shapes the pitch correlation
+constexpr int kPitchBins = 128;        // only up to 2 kHz shapes the pitch correlation
 constexpr int kWindowTableSteps = 16;  // per bin
 constexpr int kWindowTableBins = 8;
 // Synthesis loses a little energy where harmonics cross-fade; measured on the test speech.
 constexpr float kLevelTrim = 1.18f;
 constexpr float kUnvoicedTrimLog2 = -0.152f;  // x 0.9
-constexpr float kLog2Range = 8.f;  // amplitudes kept within 48 dB of the frame's peak
+constexpr float kLog2Range = 8.f;             // amplitudes kept within 48 dB of the frame's peak
 
 struct AnalysisTables {
   float pitchWindow[kPitchWindow];
@@ -43,7 +43,8 @@ struct AnalysisTables {
     }
     double e = 0.0;
     for (int n = 0; n < kSpectrumWindow; ++n) {
-      spectrumWindow[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * (n + 1) / (kSpectrumWindow + 1)));
+      spectrumWindow[n] =
+          static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * (n + 1) / (kSpectrumWindow + 1)));
       e += spectrumWindow[n] * spectrumWindow[n];
     }
     spectrumWindowEnergy = static_cast<float>(e);
@@ -51,7 +52,8 @@ struct AnalysisTables {
     for (int i = 0; i < kWindowTableBins * kWindowTableSteps + 2; ++i) {
       const double delta = static_cast<double>(i) / kWindowTableSteps;
       double s = 0.0;
-      for (int n = -half; n <= half; ++n) s += spectrumWindow[n + half] * std::cos(2.0 * kPi * delta * n / kN);
+      for (int n = -half; n <= half; ++n)
+        s += spectrumWindow[n + half] * std::cos(2.0 * kPi * delta * n / kN);
       transform[i] = static_cast<float>(s);
     }
   }
@@ -154,7 +156,8 @@ void SpeechAnalyzer::estimateSpectrum(FrameParams& target, float strength) {
   const float binsPerRadian = static_cast<float>(kN / (2.0 * kPi));
   const float w0 = target.w0;
   const int L = target.L;
-  const float energyToAmplitude = 4.f / (kN * t.spectrumWindowEnergy) / (kModelToSampleGain * kModelToSampleGain);
+  const float energyToAmplitude =
+      4.f / (kN * t.spectrumWindowEnergy) / (kModelToSampleGain * kModelToSampleGain);
   float bandError[13] = {}, bandEnergy[13] = {};
   float binsOf[kMaxHarmonics + 1] = {};
   for (int l = 1; l <= L; ++l) {
@@ -190,7 +193,8 @@ void SpeechAnalyzer::estimateSpectrum(FrameParams& target, float strength) {
     target.voiced[l] = D < threshold;
     // The decoder spreads an unvoiced amplitude over every bin of the band; a
     // slightly lower noise level measured better on the test speech.
-    if (!target.voiced[l]) target.log2M[l] += 0.5f * std::log2(kNoiseReferenceBins / binsOf[l]) + kUnvoicedTrimLog2;
+    if (!target.voiced[l])
+      target.log2M[l] += 0.5f * std::log2(kNoiseReferenceBins / binsOf[l]) + kUnvoicedTrimLog2;
   }
   // Deep valleys would pull the coded mean down and, with the coarse shape
   // quantiser, take the peaks (and the frame's energy) with them.

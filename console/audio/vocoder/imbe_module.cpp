@@ -89,6 +89,7 @@ void imbe_reset_diag_counters(void) {
 }
 
 int32_t imbe_sizeof_pcm(void) { return static_cast<int32_t>(sizeof(int16_t) * imbe::kSamplesPerFrame); }
-int32_t imbe_sizeof_frame_vector(void) { return static_cast<int32_t>(sizeof(int16_t) * imbe::kWordsPerFrame); }
-
+int32_t imbe_sizeof_frame_vector(void) {
+  return static_cast<int32_t>(sizeof(int16_t) * imbe::kWordsPerFrame);
+}
 }

@@ -16,7 +16,6 @@ uint32_t imbe_get_codec_count(void);
 void imbe_reset_diag_counters(void);
 int32_t imbe_sizeof_pcm(void);
 int32_t imbe_sizeof_frame_vector(void);
-
 }
 
 namespace imbe {

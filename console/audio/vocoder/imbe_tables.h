@@ -25,9 +25,9 @@ struct BitSource {
 
 struct PerL {
   uint8_t K;
-  float rho;                  // prediction factor
-  uint8_t J[6];               // block lengths
-  uint8_t gainBits[5];        // b3..b7
+  float rho;            // prediction factor
+  uint8_t J[6];         // block lengths
+  uint8_t gainBits[5];  // b3..b7
   float gainStep[5];
   uint8_t hocBlock[kMaxHoc];  // for b8..b_(L+1)
   uint8_t hocK[kMaxHoc];

@@ -16,7 +16,8 @@ void enhanceSpectrum(float w0, int L, float M[kMaxHarmonics + 1]) {
   double enhancedEnergy = 0.0;
   for (int l = 1; l <= L; ++l) {
     if (8 * l > L) {
-      const double num = 0.96 * 3.14159265358979323846 * (R0 * R0 + R1 * R1 - 2.0 * R0 * R1 * std::cos(w0 * l));
+      const double num =
+          0.96 * 3.14159265358979323846 * (R0 * R0 + R1 * R1 - 2.0 * R0 * R1 * std::cos(w0 * l));
       double W = std::sqrt(static_cast<double>(M[l])) * std::pow(num / denom, 0.25);
       if (!(W >= 0.5)) W = W > 1.2 ? 1.2 : 0.5;
       if (W > 1.2) W = 1.2;

@@ -9,11 +9,11 @@ namespace imbe {
 constexpr int kMaxHarmonics = 56;
 
 struct FrameParams {
-  float w0 = 0.f;                        // fundamental, radians per sample
-  int L = 0;                             // harmonics
-  int K = 0;                             // voicing bands
-  bool voiced[kMaxHarmonics + 1] = {};   // 1-based by harmonic
-  float log2M[kMaxHarmonics + 1] = {};   // 1-based, before enhancement
+  float w0 = 0.f;                       // fundamental, radians per sample
+  int L = 0;                            // harmonics
+  int K = 0;                            // voicing bands
+  bool voiced[kMaxHarmonics + 1] = {};  // 1-based by harmonic
+  float log2M[kMaxHarmonics + 1] = {};  // 1-based, before enhancement
 };
 
 // Builds the transform tables ahead of the first frame.

@@ -23,7 +23,8 @@ struct Tables {
   float fadeIn[kSamplesPerFrame];    // equal-power cross-fade on the same curve
   float fadeOut[kSamplesPerFrame];
   Tables() {
-    for (int i = 0; i < (1 << kCosBits); ++i) cosine[i] = static_cast<float>(std::cos(2.0 * kPi * i / (1 << kCosBits)));
+    for (int i = 0; i < (1 << kCosBits); ++i)
+      cosine[i] = static_cast<float>(std::cos(2.0 * kPi * i / (1 << kCosBits)));
     const double start = 0.5 * (kSamplesPerFrame - kGlideSamples);
     for (int n = 0; n < kSamplesPerFrame; ++n) {
       double x = (n + 0.5 - start) / kGlideSamples;
@@ -79,7 +80,8 @@ void limitPeak(SynthFrame& frame) {
   if (peak <= kPeakLimit) return;
   const float scale = static_cast<float>(kPeakLimit / peak);
   // An amplitude beyond float range would turn into NaN here: silence instead.
-  for (int l = 1; l <= frame.L; ++l) frame.amplitude[l] = std::isfinite(peak) ? frame.amplitude[l] * scale : 0.f;
+  for (int l = 1; l <= frame.L; ++l)
+    frame.amplitude[l] = std::isfinite(peak) ? frame.amplitude[l] * scale : 0.f;
 }
 
 // Phase increment per sample; wraps like the phase itself.
@@ -103,8 +105,7 @@ void Synthesizer::reset() {
 void Synthesizer::addVoiced(const SynthFrame& cur, float* out) {
   const Tables& t = tables();
   const int maxL = cur.L > prev_.L ? cur.L : prev_.L;
-  const bool pitchSteady = prev_.L > 0 && cur.L > 0 &&
-                           std::fabs(cur.w0 - prev_.w0) < 0.1f * cur.w0;
+  const bool pitchSteady = prev_.L > 0 && cur.L > 0 && std::fabs(cur.w0 - prev_.w0) < 0.1f * cur.w0;
   for (int l = 1; l <= maxL; ++l) {
     const float a0 = (l <= prev_.L && prev_.voiced[l]) ? prev_.amplitude[l] : 0.f;
     const float a1 = (l <= cur.L && cur.voiced[l]) ? cur.amplitude[l] : 0.f;
@@ -120,7 +121,8 @@ void Synthesizer::addVoiced(const SynthFrame& cur, float* out) {
       // One oscillator gliding in frequency and amplitude.
       const uint32_t step0 = phaseStep(l * w0prev);
       // The glide is small (the pitch is steady), so it fits a signed step.
-      const int32_t dstep = static_cast<int32_t>(std::lround(l * (w0cur - w0prev) / (2.0 * kPi) * kTurn / kSamplesPerFrame));
+      const int32_t dstep =
+          static_cast<int32_t>(std::lround(l * (w0cur - w0prev) / (2.0 * kPi) * kTurn / kSamplesPerFrame));
       uint32_t ph = start;
       uint32_t step = step0;
       for (int n = 0; n < kSamplesPerFrame; ++n) {

@@ -34,8 +34,8 @@ class Synthesizer {
   void addUnvoiced(const SynthFrame& frame, float* out);
 
   SynthFrame prev_;
-  uint32_t phase_[kMaxHarmonics + 1];   // oscillator phases, 2^32 per turn
-  float noiseTail_[kSamplesPerFrame];   // second half of the last noise segment
+  uint32_t phase_[kMaxHarmonics + 1];  // oscillator phases, 2^32 per turn
+  float noiseTail_[kSamplesPerFrame];  // second half of the last noise segment
 };
 
 }  // namespace imbe

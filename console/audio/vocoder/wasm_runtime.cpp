@@ -11,5 +11,4 @@ void* emscripten_memcpy_big(void* dest, const void* src, size_t n) {
   for (size_t i = 0; i < n; ++i) d[i] = s[i];
   return dest;
 }
-
 }

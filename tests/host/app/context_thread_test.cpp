@@ -32,8 +32,8 @@ TEST(ContextThread, RunsTheBodyOnAThreadWithAnEightMebibyteStack) {
 }
 
 TEST(ContextThread, AFailingBodyYieldsNoContext) {
-  const auto result = create_context_on_own_thread(
-      []() -> GeneratedContext { throw std::runtime_error("broken"); });
+  const auto result =
+      create_context_on_own_thread([]() -> GeneratedContext { throw std::runtime_error("broken"); });
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_FALSE(result.value());
 }

@@ -25,7 +25,8 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
       {"", 0, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(json_nesting_exceeds(c.text, c.limit), c.exceeds) << c.text.substr(0, 40) << " limit " << c.limit;
+    EXPECT_EQ(json_nesting_exceeds(c.text, c.limit), c.exceeds)
+        << c.text.substr(0, 40) << " limit " << c.limit;
   }
 }
 

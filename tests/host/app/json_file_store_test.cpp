@@ -326,8 +326,10 @@ class DataFolder : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(DataFolder, FollowsTheXdgRules) {
   const auto set = [](const char* name, const char* value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   };
   const char* old_xdg = std::getenv("XDG_DATA_HOME");
   const char* old_home = std::getenv("HOME");

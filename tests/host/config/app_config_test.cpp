@@ -36,7 +36,8 @@ TEST(AppConfig, PolicyIsTheFullTwoHundredTwentyOneCharacterText) {
   EXPECT_EQ(policy.size(), 221u);
   EXPECT_NE(policy.find("script-src 'self' 'unsafe-eval' 'wasm-unsafe-eval';"), std::string_view::npos);
   EXPECT_NE(policy.find("font-src 'self' data:"), std::string_view::npos);
-  EXPECT_EQ(policy.find("blob:;"), policy.find("img-src 'self' data: blob:;") + 21);  // no blob: in script-src
+  EXPECT_EQ(policy.find("blob:;"),
+            policy.find("img-src 'self' data: blob:;") + 21);  // no blob: in script-src
 }
 
 TEST(AppConfig, WindowIsNoSmallerThanItsMinimum) {

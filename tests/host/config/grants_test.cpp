@@ -26,9 +26,9 @@ TEST(GrantTable, HoldsTheDefaultSetsOfTwelveGroups) {
     ++per_group[std::string(entry.command_key.substr(7, bar - 7))];
     EXPECT_TRUE(keys.insert(entry.command_key).second) << "duplicate " << entry.command_key;
   }
-  const std::map<std::string, int> expected{{"app", 7},      {"event", 4},   {"image", 5},   {"menu", 22},
-                                            {"path", 8},     {"resources", 1}, {"tray", 11}, {"webview", 4},
-                                            {"window", 26},  {"opener", 2},  {"process", 2}, {"updater", 4}};
+  const std::map<std::string, int> expected{{"app", 7},     {"event", 4},     {"image", 5},   {"menu", 22},
+                                            {"path", 8},    {"resources", 1}, {"tray", 11},   {"webview", 4},
+                                            {"window", 26}, {"opener", 2},    {"process", 2}, {"updater", 4}};
   EXPECT_EQ(per_group, expected);
   EXPECT_EQ(keys.size(), 96u);
 }
@@ -57,36 +57,34 @@ TEST_P(PageCallTest, ChecksKeyWindowAndOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PageCallTest,
-    ::testing::Values(
-        CallCase{"main", kLocal, "plugin:event|listen", true},
-        CallCase{"txlog-popout", kLocal, "plugin:event|listen", true},
-        CallCase{"main", kLocal, "plugin:opener|open_url", true},
-        CallCase{"txlog-popout", kLocal, "plugin:window|title", true},
-        CallCase{"main", kLocal, "plugin:updater|download_and_install", true},
-        // the key-value store's page API exists, but no call of it is granted
-        CallCase{"main", kLocal, "plugin:store|get", false},
-        CallCase{"txlog-popout", kLocal, "plugin:store|load", false},
-        // changing windows, opening paths, hiding the app, unknown groups
-        CallCase{"main", kLocal, "plugin:window|set_title", false},
-        CallCase{"main", kLocal, "plugin:window|close", false},
-        CallCase{"main", kLocal, "plugin:opener|open_path", false},
-        CallCase{"main", kLocal, "plugin:app|app_hide", false},
-        CallCase{"main", kLocal, "plugin:fs|read_file", false},
-        CallCase{"main", kLocal, "plugin:event", false},
-        CallCase{"main", kLocal, "", false},
-        // other windows and other pages
-        CallCase{"settings", kLocal, "plugin:event|listen", false},
-        CallCase{"Main", kLocal, "plugin:event|listen", false},
-        CallCase{"", kLocal, "plugin:event|listen", false},
-        CallCase{"main", "https://auth.example.com", "plugin:event|listen", false},
-        CallCase{"main", "http://127.0.0.1:17346", "plugin:event|listen", false},
-        CallCase{"main", "http://localhost:17345", "plugin:event|listen", false},
-        CallCase{"main", "null", "plugin:event|listen", false},
-        CallCase{"main", "", "plugin:event|listen", false}));
+    ::testing::Values(CallCase{"main", kLocal, "plugin:event|listen", true},
+                      CallCase{"txlog-popout", kLocal, "plugin:event|listen", true},
+                      CallCase{"main", kLocal, "plugin:opener|open_url", true},
+                      CallCase{"txlog-popout", kLocal, "plugin:window|title", true},
+                      CallCase{"main", kLocal, "plugin:updater|download_and_install", true},
+                      // the key-value store's page API exists, but no call of it is granted
+                      CallCase{"main", kLocal, "plugin:store|get", false},
+                      CallCase{"txlog-popout", kLocal, "plugin:store|load", false},
+                      // changing windows, opening paths, hiding the app, unknown groups
+                      CallCase{"main", kLocal, "plugin:window|set_title", false},
+                      CallCase{"main", kLocal, "plugin:window|close", false},
+                      CallCase{"main", kLocal, "plugin:opener|open_path", false},
+                      CallCase{"main", kLocal, "plugin:app|app_hide", false},
+                      CallCase{"main", kLocal, "plugin:fs|read_file", false},
+                      CallCase{"main", kLocal, "plugin:event", false}, CallCase{"main", kLocal, "", false},
+                      // other windows and other pages
+                      CallCase{"settings", kLocal, "plugin:event|listen", false},
+                      CallCase{"Main", kLocal, "plugin:event|listen", false},
+                      CallCase{"", kLocal, "plugin:event|listen", false},
+                      CallCase{"main", "https://auth.example.com", "plugin:event|listen", false},
+                      CallCase{"main", "http://127.0.0.1:17346", "plugin:event|listen", false},
+                      CallCase{"main", "http://localhost:17345", "plugin:event|listen", false},
+                      CallCase{"main", "null", "plugin:event|listen", false},
+                      CallCase{"main", "", "plugin:event|listen", false}));
 
 TEST(PageCall, EveryStoreCommandIsRefusedInBothWindows) {
-  for (std::string_view command : {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys",
-                                   "values", "entries", "length", "reload", "save"}) {
+  for (std::string_view command : {"load", "get_store", "set", "get", "has", "delete", "clear", "reset",
+                                   "keys", "values", "entries", "length", "reload", "save"}) {
     const auto key = command_key("store", command);
     for (std::string_view window : {kMainWindowLabel, kTxlogWindowLabel}) {
       EXPECT_EQ(failure_text(check_page_call(window, kLocal, kLocal, key)).value_or("<allowed>"),
@@ -151,8 +149,8 @@ TEST(PageScripts, CallOnlyGrantedKeysOrDeliberatelyRefusedOnes) {
   int keys_seen = 0;
   for (const auto& script : injected_page_scripts()) {
     const std::string source(script.source);
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), key_pattern); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), key_pattern);
+         it != std::sregex_iterator(); ++it) {
       const std::string key = it->str();
       ++keys_seen;
       const bool granted = check_page_call("main", kLocal, kLocal, key).ok();

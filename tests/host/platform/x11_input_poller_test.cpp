@@ -125,10 +125,21 @@ class X11InputPollerTest : public ::testing::Test {
 
 TEST_F(X11InputPollerTest, EachKeyPressGivesOneDownAndOneUp) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"t", "T"}, {"Control_L", "LControl"}, {"KP_Enter", "Enter"}, {"Return", "Enter"},
-      {"KP_Add", "NumpadAdd"}, {"1", "1"}, {"F5", "F5"}, {"space", "Space"},
-      {"grave", "Grave"}, {"Next", "PageDown"}, {"Super_L", "LMeta"}, {"Escape", "Escape"},
-      {"BackSpace", "Backspace"}, {"bracketleft", "LeftBracket"}, {"ISO_Level3_Shift", "RAlt"},
+      {"t", "T"},
+      {"Control_L", "LControl"},
+      {"KP_Enter", "Enter"},
+      {"Return", "Enter"},
+      {"KP_Add", "NumpadAdd"},
+      {"1", "1"},
+      {"F5", "F5"},
+      {"space", "Space"},
+      {"grave", "Grave"},
+      {"Next", "PageDown"},
+      {"Super_L", "LMeta"},
+      {"Escape", "Escape"},
+      {"BackSpace", "Backspace"},
+      {"bracketleft", "LeftBracket"},
+      {"ISO_Level3_Shift", "RAlt"},
       {"KP_1", "Numpad1"},  // xdotool turns Num Lock on for it
   };
   for (const auto& [keysym, key] : cases) {

@@ -69,9 +69,8 @@ TEST(PttKeyCallbacks, StoredNameDecidesWhichKeyMatches) {
       on_ptt_key_up(ctx, key);
       // The stored text goes out as it is, not upper-cased.
       const std::string key_json = nlohmann::json(c.stored).dump();
-      EXPECT_EQ(h.sink->take(),
-                (Lines{"ptt-event {\"action\":\"keydown\",\"key\":" + key_json + "}",
-                       "ptt-event {\"action\":\"keyup\",\"key\":" + key_json + "}"}))
+      EXPECT_EQ(h.sink->take(), (Lines{"ptt-event {\"action\":\"keydown\",\"key\":" + key_json + "}",
+                                       "ptt-event {\"action\":\"keyup\",\"key\":" + key_json + "}"}))
           << "stored \"" << c.stored << "\"";
       EXPECT_EQ(h.take_lines(),
                 (Lines{"PTT key pressed (" + c.stored + ")", "PTT key released (" + c.stored + ")"}));
@@ -120,8 +119,7 @@ TEST(PttMouseCallbacks, ConfiguredButtonEmitsItsLabel) {
   on_ptt_mouse_up(ctx, 3);
   EXPECT_EQ(h.sink->take(), (Lines{R"j(ptt-event {"action":"keydown","key":"Mouse3 (Middle)"})j",
                                    R"j(ptt-event {"action":"keyup","key":"Mouse3 (Middle)"})j"}));
-  EXPECT_EQ(h.take_lines(),
-            (Lines{"PTT mouse button pressed (3)", "PTT mouse button released (3)"}));
+  EXPECT_EQ(h.take_lines(), (Lines{"PTT mouse button pressed (3)", "PTT mouse button released (3)"}));
 }
 
 TEST(PttMouseCallbacks, NoButtonOrOneThePollerNeverReportsNeverEmits) {

@@ -58,8 +58,8 @@ TEST(InstallPttMonitoring, PollerThatCannotStart) {
   PttHarness h;
   std::atomic_flag installed;
   auto result = install_ptt_monitoring(
-      [](std::chrono::milliseconds) { return std::unique_ptr<platform::InputPoller>(); },
-      installed, h.context());
+      [](std::chrono::milliseconds) { return std::unique_ptr<platform::InputPoller>(); }, installed,
+      h.context());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Could not initialize device event handler");
   EXPECT_FALSE(installed.test());

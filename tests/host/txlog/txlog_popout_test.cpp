@@ -38,12 +38,20 @@ struct ShowCase {
 const ShowCase kShowCases[] = {
     {"creates_when_closed", {"main"}, {}, {}, {}, {"create txlog-popout"}},
     {"focuses_when_open", {"main", "txlog-popout"}, {}, {}, {}, {"focus txlog-popout"}},
-    {"focus_failure_is_the_framework_text", {"main", "txlog-popout"}, {}, "focus refused",
-     "focus refused", {"focus txlog-popout"}},
+    {"focus_failure_is_the_framework_text",
+     {"main", "txlog-popout"},
+     {},
+     "focus refused",
+     "focus refused",
+     {"focus txlog-popout"}},
     {"no_main_window", {}, {}, {}, "main window not found", {}},
     {"open_popout_without_main_only_focuses", {"txlog-popout"}, {}, {}, {}, {"focus txlog-popout"}},
-    {"creation_failure_is_the_framework_text", {"main"}, "owner window `main` not found", {},
-     "owner window `main` not found", {"create txlog-popout"}},
+    {"creation_failure_is_the_framework_text",
+     {"main"},
+     "owner window `main` not found",
+     {},
+     "owner window `main` not found",
+     {"create txlog-popout"}},
 };
 
 class ShowTxlog : public ::testing::TestWithParam<ShowCase> {};
@@ -100,10 +108,18 @@ const HideCase kHideCases[] = {
     {"closes_the_open_window", {"main", "txlog-popout"}, {}, false, {}, {"close txlog-popout"}},
     {"nothing_open_is_fine", {"main"}, {}, false, {}, {}},
     {"no_windows_at_all", {}, {}, false, {}, {}},
-    {"request_failure_is_the_framework_text", {"main", "txlog-popout"}, "close refused", false,
-     "close refused", {"close txlog-popout"}},
-    {"closed_meanwhile_is_not_a_failure", {"main", "txlog-popout"}, "window not found: txlog-popout",
-     true, {}, {"close txlog-popout"}},
+    {"request_failure_is_the_framework_text",
+     {"main", "txlog-popout"},
+     "close refused",
+     false,
+     "close refused",
+     {"close txlog-popout"}},
+    {"closed_meanwhile_is_not_a_failure",
+     {"main", "txlog-popout"},
+     "window not found: txlog-popout",
+     true,
+     {},
+     {"close txlog-popout"}},
 };
 
 class HideTxlog : public ::testing::TestWithParam<HideCase> {};

@@ -25,7 +25,8 @@ TEST(Rfc3339, ReadsDateTimesWithZonesAndFractions) {
     const auto dt = parse_rfc3339(c.text);
     ASSERT_TRUE(dt.ok()) << c.text << ": " << dt.error();
     const auto& v = dt.value();
-    EXPECT_EQ((std::vector<long>{v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanosecond, v.offset_minutes}),
+    EXPECT_EQ((std::vector<long>{v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanosecond,
+                                 v.offset_minutes}),
               (std::vector<long>{c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanosecond, c.offset}))
         << c.text;
   }
@@ -87,9 +88,11 @@ TEST(ReleaseManifest, RefusesUnreadableManifestsWithTheirTexts) {
        "major.minor.patch, the patch number is missing"},
       {R"({"version":"5.9.0","notes":3})", "the `notes` field of the updater response is not a text"},
       {R"({"version":"5.9.0","pub_date":"2026-13-01T00:00:00Z"})",
-       "the `pub_date` field of the updater response is not a valid date-time: invalid month 13 at position 5"},
+       "the `pub_date` field of the updater response is not a valid date-time: invalid month 13 at position "
+       "5"},
       {R"({"version":"5.9.0","pub_date":"soon"})",
-       "the `pub_date` field of the updater response is not a valid date-time: expected a digit of the year at "
+       "the `pub_date` field of the updater response is not a valid date-time: expected a digit of the year "
+       "at "
        "position 0, found 's'"},
   };
   for (const auto& c : cases) {
@@ -107,10 +110,12 @@ TEST(PlatformEntry, FirstNameFoundWinsElseTheTopLevel) {
       {R"({"version":"1.0.0","url":"top","signature":"s"})", "top"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"plain","signature":"s"}}})", "plain"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"plain","signature":"s"},
-          "linux-x86_64-run":{"url":"typed","signature":"s"}}})", "typed"},
+          "linux-x86_64-run":{"url":"typed","signature":"s"}}})",
+       "typed"},
       // "platforms" present: the top level is not looked at.
       {R"({"version":"1.0.0","url":"top","signature":"s",
-          "platforms":{"linux-x86_64":{"url":"plain","signature":"s"}}})", "plain"},
+          "platforms":{"linux-x86_64":{"url":"plain","signature":"s"}}})",
+       "plain"},
   };
   for (const auto& c : cases) {
     const auto m = parse_release_manifest(c.body);
@@ -129,12 +134,17 @@ TEST(PlatformEntry, MissingEntriesAndFieldsAreNamed) {
     const char* error;
   } cases[] = {
       {R"({"version":"1.0.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", kNames,
-       "none of the platforms \"linux-x86_64-run\", \"linux-x86_64\" was found in the response's `platforms` object"},
-      {R"({"version":"1.0.0","platforms":{}})", {"linux-x86_64"},
+       "none of the platforms \"linux-x86_64-run\", \"linux-x86_64\" was found in the response's `platforms` "
+       "object"},
+      {R"({"version":"1.0.0","platforms":{}})",
+       {"linux-x86_64"},
        "the platform \"linux-x86_64\" was not found in the response's `platforms` object"},
-      {R"({"version":"1.0.0","platforms":[]})", kNames, "the `platforms` field of the updater response is not an object"},
-      {R"({"version":"1.0.0","signature":"s"})", kNames, "the `url` field was not set on the updater response"},
-      {R"({"version":"1.0.0","url":"u"})", kNames, "the `signature` field was not set on the updater response"},
+      {R"({"version":"1.0.0","platforms":[]})", kNames,
+       "the `platforms` field of the updater response is not an object"},
+      {R"({"version":"1.0.0","signature":"s"})", kNames,
+       "the `url` field was not set on the updater response"},
+      {R"({"version":"1.0.0","url":"u"})", kNames,
+       "the `signature` field was not set on the updater response"},
       {R"({"version":"1.0.0","url":"u","signature":null})", kNames,
        "the `signature` field was not set on the updater response"},
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":"s"}}})", kNames,

@@ -50,7 +50,8 @@ TEST_F(MinisignVerify, KeyIdIsTheOneMinisignPrints) {
   const auto key = decode_public_key(keys_.pubkey_base64());
   ASSERT_TRUE(key.ok()) << key.error();
   const std::string file = testing::read_file(keys_.public_key);
-  EXPECT_NE(file.find("minisign public key " + key_id_text(key.value().key_id) + "\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("minisign public key " + key_id_text(key.value().key_id) + "\n"), std::string::npos)
+      << file;
 }
 
 TEST(KeyIdText, LittleEndianWithoutLeadingZeros) {
@@ -66,20 +67,23 @@ TEST_F(MinisignVerify, RefusesTamperedPackagesAndComments) {
     std::string tampered = package_;
     tampered[tampered.size() - 2] ^= 0x01;
     EXPECT_EQ(verify(tampered, signature), "the update signature does not match the downloaded package");
-    EXPECT_EQ(verify(package_ + "x", signature), "the update signature does not match the downloaded package");
+    EXPECT_EQ(verify(package_ + "x", signature),
+              "the update signature does not match the downloaded package");
     EXPECT_EQ(verify("", signature), "the update signature does not match the downloaded package");
 
     std::string comment_changed = signature;
     const auto at = comment_changed.find("vellicor test release");
     ASSERT_NE(at, std::string::npos);
     comment_changed.replace(at, 8, "VELLICOR");
-    EXPECT_EQ(verify(package_, comment_changed), "the trusted comment of the update signature does not verify");
+    EXPECT_EQ(verify(package_, comment_changed),
+              "the trusted comment of the update signature does not verify");
   }
 }
 
 TEST_F(MinisignVerify, RefusesASignatureOfAnotherKey) {
   const auto other = testing::make_keys(folder_.path(), "other");
-  const std::string signature = testing::sign_file(other, folder_.path() / "package", SignatureAlgorithm::prehashed);
+  const std::string signature =
+      testing::sign_file(other, folder_.path() / "package", SignatureAlgorithm::prehashed);
   const auto result = verify(package_, signature);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->starts_with("the update was signed with the key ")) << *result;
@@ -103,8 +107,9 @@ TEST_F(MinisignVerify, RefusesUndecodableSignaturesAndKeys) {
     const char* error;
   } cases[] = {
       {"not base64!", pub, "the update signature is not valid base64"},
-      {"", pub, "the update signature is not a minisign signature file (comment, signature, trusted comment, "
-                "global signature)"},
+      {"", pub,
+       "the update signature is not a minisign signature file (comment, signature, trusted comment, "
+       "global signature)"},
       {testing::to_base64(sig_line + "\n"), pub,
        "the update signature is not a minisign signature file (comment, signature, trusted comment, global "
        "signature)"},

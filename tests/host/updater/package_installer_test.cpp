@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 // Waits for a file the started installer writes; the installer runs on its own.
 std::string wait_for_file(const fs::path& path) {
-  for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 500 && !fs::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it finish writing
   return testing::read_file(path);
 }
@@ -69,8 +70,13 @@ TEST(PackageInstaller, FailuresRejectWithTheirTextAndLeaveNothing) {
     std::string package;
     const char* starts_with;
   } cases[] = {
-      {"missing folder", root.path() / "missing", "#!/bin/sh\n", "could not create a private folder for the update in "},
-      {"not a program", root.path(), std::string("\x7f" "ELF garbage", 12), "could not start the update installer "},
+      {"missing folder", root.path() / "missing", "#!/bin/sh\n",
+       "could not create a private folder for the update in "},
+      {"not a program", root.path(),
+       std::string("\x7f"
+                   "ELF garbage",
+                   12),
+       "could not start the update installer "},
       {"empty package", root.path(), "", "could not start the update installer "},
   };
   for (const auto& c : cases) {

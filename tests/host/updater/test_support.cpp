@@ -45,8 +45,8 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 std::string to_base64(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
@@ -57,8 +57,8 @@ std::string MinisignKeys::pubkey_base64() const { return to_base64(read_file(pub
 
 MinisignKeys make_keys(const fs::path& folder, const std::string& name) {
   MinisignKeys keys{folder / (name + ".pub"), folder / (name + ".key")};
-  run(std::string(VP_MINISIGN) + " -G -W -f -p " + quoted(keys.public_key) + " -s " + quoted(keys.secret_key) +
-      " >/dev/null");
+  run(std::string(VP_MINISIGN) + " -G -W -f -p " + quoted(keys.public_key) + " -s " +
+      quoted(keys.secret_key) + " >/dev/null");
   return keys;
 }
 

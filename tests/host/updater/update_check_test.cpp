@@ -54,7 +54,8 @@ class UpdateCheck : public ::testing::Test {
   }
 
   // Writes the package, signs it and returns the manifest's base64 signature.
-  std::string publish_package(const std::string& package, SignatureAlgorithm algorithm = SignatureAlgorithm::prehashed) {
+  std::string publish_package(const std::string& package,
+                              SignatureAlgorithm algorithm = SignatureAlgorithm::prehashed) {
     testing::write_file(www_ / "pkg.run", package);
     return testing::to_base64(testing::sign_file(keys_, www_ / "pkg.run", algorithm));
   }
@@ -70,7 +71,10 @@ class UpdateCheck : public ::testing::Test {
 
   Result<json> check(const std::string& endpoint) {
     return check_for_update(
-        endpoint, settings_, [this](std::uint64_t chunk, std::uint64_t total) { progress_.push_back({chunk, total}); },
+        endpoint, settings_,
+        [this](std::uint64_t chunk, std::uint64_t total) {
+          progress_.push_back({chunk, total});
+        },
         installer_);
   }
 
@@ -114,7 +118,8 @@ class UpdateCheck : public ::testing::Test {
 
 TEST_F(UpdateCheck, SameVersionIsNoUpdateAndNothingIsDownloaded) {
   // No entry for this platform either: an equal version never looks.
-  serve({{"version", "5.8.0"}, {"platforms", {{"windows-x86_64", {{"url", package_url()}, {"signature", "x"}}}}}});
+  serve({{"version", "5.8.0"},
+         {"platforms", {{"windows-x86_64", {{"url", package_url()}, {"signature", "x"}}}}}});
   const auto result = check(server_.base_url());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value(), json({{"updated", false}}));
@@ -156,7 +161,8 @@ TEST_F(UpdateCheck, DownloadsWithProgressVerifiesStartsAndExits) {
     const json entry = {{"url", package_url()}, {"signature", publish_package(package, c.algorithm)}};
     json manifest = {{"version", "5.9.0"}, {"notes", "n"}, {"pub_date", "2026-12-01T10:00:00Z"}};
     if (c.platform) {
-      manifest["platforms"] = {{c.platform, entry}, {"windows-x86_64-nsis", {{"url", "x"}, {"signature", "y"}}}};
+      manifest["platforms"] = {{c.platform, entry},
+                               {"windows-x86_64-nsis", {{"url", "x"}, {"signature", "y"}}}};
     } else {
       manifest.update(entry);
     }
@@ -200,7 +206,8 @@ TEST_F(UpdateCheck, LowerAndPreReleaseVersionsAreUpdates) {
 TEST_F(UpdateCheck, RefusalsRejectWithTheirTextBeforeAnythingIsWrittenOrStarted) {
   const std::string package = installer_package(4096);
   const std::string signature = publish_package(package);
-  const std::string signature_file = testing::sign_file(keys_, www_ / "pkg.run", SignatureAlgorithm::prehashed);
+  const std::string signature_file =
+      testing::sign_file(keys_, www_ / "pkg.run", SignatureAlgorithm::prehashed);
   std::string comment_changed = signature_file;
   comment_changed.replace(comment_changed.find("vellicor"), 8, "VELLICOR");
   std::string tampered = package;
@@ -220,14 +227,19 @@ TEST_F(UpdateCheck, RefusalsRejectWithTheirTextBeforeAnythingIsWrittenOrStarted)
        {},
        "none of the platforms \"linux-x86_64-run\", \"linux-x86_64\" was found in the response's `platforms` "
        "object"},
-      {"missing url", {{"version", "5.9.0"}, {"signature", signature}}, {},
+      {"missing url",
+       {{"version", "5.9.0"}, {"signature", signature}},
+       {},
        "the `url` field was not set on the updater response"},
       {"missing signature",
        {{"version", "5.9.0"}, {"platforms", {{"linux-x86_64", {{"url", package_url()}}}}}},
        {},
        "the `signature` field was not set on the updater response"},
       {"bad pub_date",
-       {{"version", "5.9.0"}, {"pub_date", "2026-02-30T10:00:00Z"}, {"url", package_url()}, {"signature", signature}},
+       {{"version", "5.9.0"},
+        {"pub_date", "2026-02-30T10:00:00Z"},
+        {"url", package_url()},
+        {"signature", signature}},
        {},
        "the `pub_date` field of the updater response is not a valid date-time: invalid day 30 at position 8"},
       {"download not found",
@@ -242,13 +254,21 @@ TEST_F(UpdateCheck, RefusalsRejectWithTheirTextBeforeAnythingIsWrittenOrStarted)
        {{"version", "5.9.0"}, {"url", package_url()}, {"signature", testing::to_base64(comment_changed)}},
        {},
        "the trusted comment of the update signature does not verify"},
-      {"signature not base64", {{"version", "5.9.0"}, {"url", package_url()}, {"signature", "@@not base64@@"}}, {},
+      {"signature not base64",
+       {{"version", "5.9.0"}, {"url", package_url()}, {"signature", "@@not base64@@"}},
+       {},
        "the update signature is not valid base64"},
-      {"package url not absolute", {{"version", "5.9.0"}, {"url", "pkg.run"}, {"signature", signature}}, {},
+      {"package url not absolute",
+       {{"version", "5.9.0"}, {"url", "pkg.run"}, {"signature", signature}},
+       {},
        "relative URL without a base"},
-      {"manifest is an error page", {}, {{kManifestRoute, 500, "update.json"}},
+      {"manifest is an error page",
+       {},
+       {{kManifestRoute, 500, "update.json"}},
        "Could not fetch a valid release JSON from the remote"},
-      {"manifest is not JSON", {}, {{kManifestRoute, 200, "broken.json"}},
+      {"manifest is not JSON",
+       {},
+       {{kManifestRoute, 200, "broken.json"}},
        "Could not fetch a valid release JSON from the remote"},
   };
   for (const auto& c : cases) {
@@ -290,14 +310,22 @@ TEST_F(UpdateCheck, ManifestsAndPackagesOverTheirLimitsAreRefusedAndNothingIsKep
     std::string error;
     bool package_requested;
   } cases[] = {
-      {"manifest over 1 MiB, with its length", {{kManifestRoute, 200, "big.json", true}},
-       "the update manifest is larger than 1 MiB", false},
-      {"manifest over 1 MiB, without a length", {{kManifestRoute, 200, "big.json", false, 4096}},
-       "the update manifest is larger than 1 MiB", false},
-      {"package over the limit, with its length", {{"/pkg.run", 200, "pkg.run", true}},
-       "the update package is larger than 65536 bytes, the most this program downloads", true},
-      {"package over the limit, without a length", {{"/pkg.run", 200, "pkg.run", false, 4096}},
-       "the update package is larger than 65536 bytes, the most this program downloads", true},
+      {"manifest over 1 MiB, with its length",
+       {{kManifestRoute, 200, "big.json", true}},
+       "the update manifest is larger than 1 MiB",
+       false},
+      {"manifest over 1 MiB, without a length",
+       {{kManifestRoute, 200, "big.json", false, 4096}},
+       "the update manifest is larger than 1 MiB",
+       false},
+      {"package over the limit, with its length",
+       {{"/pkg.run", 200, "pkg.run", true}},
+       "the update package is larger than 65536 bytes, the most this program downloads",
+       true},
+      {"package over the limit, without a length",
+       {{"/pkg.run", 200, "pkg.run", false, 4096}},
+       "the update package is larger than 65536 bytes, the most this program downloads",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,7 +367,8 @@ TEST_F(UpdateCheck, EndpointSlashesAreTrimmedOnlyAtTheEnd) {
   const std::string package = installer_package(4096);
   const json manifest = {{"version", "5.8.0"}};
   testing::write_file(www_ / "update.json", manifest.dump());
-  server_.set_routes({{kManifestRoute, 200, "update.json"}, {"/srv//a/radio/dispatch/update.json", 200, "update.json"}});
+  server_.set_routes(
+      {{kManifestRoute, 200, "update.json"}, {"/srv//a/radio/dispatch/update.json", 200, "update.json"}});
 
   const struct {
     std::string endpoint;
@@ -366,7 +395,8 @@ TEST_F(UpdateCheck, BadEndpointsAreRefusedBeforeAnyRequest) {
       {"127.0.0.1:30120", true, "relative URL without a base"},
       {"http://", true, "empty host"},
       {server_.base_url(), false,
-       "The updater URL " + server_.base_url() + "/radio/dispatch/update.json must use a secure protocol like https"},
+       "The updater URL " + server_.base_url() +
+           "/radio/dispatch/update.json must use a secure protocol like https"},
   };
   for (const auto& c : cases) {
     settings_.allow_insecure_http = c.allow_insecure;
@@ -425,7 +455,8 @@ TEST_F(UpdateCheck, TwoChecksAtOnceOnTheWorkerPoolEachDoTheirOwn) {
   for (int i = 0; i < 2; ++i) {
     QThreadPool::globalInstance()->start([&, i] {
       results[i] = check_for_update(
-          server_.base_url(), settings_, [&, i](std::uint64_t chunk, std::uint64_t) { sums[i] += chunk; }, installer_);
+          server_.base_url(), settings_, [&, i](std::uint64_t chunk, std::uint64_t) { sums[i] += chunk; },
+          installer_);
     });
   }
   QThreadPool::globalInstance()->waitForDone();

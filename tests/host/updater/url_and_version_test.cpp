@@ -34,7 +34,8 @@ TEST(AbsoluteUrl, ReadsSchemeHostPortAndPath) {
     int port;  // -1: none
     const char* path;
   } cases[] = {
-      {"http://127.0.0.1:30120/radio/dispatch/update.json", "http", "127.0.0.1", 30120, "/radio/dispatch/update.json"},
+      {"http://127.0.0.1:30120/radio/dispatch/update.json", "http", "127.0.0.1", 30120,
+       "/radio/dispatch/update.json"},
       {"HTTPS://Example.org", "https", "Example.org", -1, ""},
       {"http://user:pw@host:8080/p?q#f", "http", "host", 8080, "/p?q#f"},
       {"http://[::1]:9000/x", "http", "[::1]", 9000, "/x"},
@@ -115,9 +116,9 @@ TEST(SemanticVersion, ReadsEveryPart) {
 }
 
 TEST(SemanticVersion, RefusesMalformedVersions) {
-  for (const char* text : {"", "5", "5.8", "5.8.0.1", "v5.8.0", "05.8.0", "5.08.0", "5.8.x", "5.8.0-", "5.8.0+",
-                           "5.8.0-rc..1", "5.8.0-01", "5.8.0-r_c", "5.8.0+b!", " 5.8.0", "5.8.0 ",
-                           "99999999999999999999.0.0"}) {
+  for (const char* text :
+       {"", "5", "5.8", "5.8.0.1", "v5.8.0", "05.8.0", "5.08.0", "5.8.x", "5.8.0-", "5.8.0+", "5.8.0-rc..1",
+        "5.8.0-01", "5.8.0-r_c", "5.8.0+b!", " 5.8.0", "5.8.0 ", "99999999999999999999.0.0"}) {
     const auto v = parse_semantic_version(text);
     EXPECT_FALSE(v.ok()) << '"' << text << '"';
     if (!v.ok()) {
@@ -131,9 +132,9 @@ TEST(VersionDiffers, AnyDifferenceIsAnUpdate) {
     const char* published;
     bool update;
   } cases[] = {
-      {"5.8.0", false},        {"5.8.1", true},          {"5.9.0", true},      {"6.0.0", true},
-      {"5.7.9", true},         {"4.0.0", true},          {"5.8.0-rc.1", true}, {"5.8.0+build.2", true},
-      {"5.8.0-rc.1+b", true},
+      {"5.8.0", false},     {"5.8.1", true},         {"5.9.0", true},
+      {"6.0.0", true},      {"5.7.9", true},         {"4.0.0", true},
+      {"5.8.0-rc.1", true}, {"5.8.0+build.2", true}, {"5.8.0-rc.1+b", true},
   };
   const auto running = parse_semantic_version("5.8.0").value();
   for (const auto& c : cases) {
@@ -150,19 +151,28 @@ TEST(ContentLength, OnlyAPlainDecimalCounts) {
     std::optional<std::string> header;
     std::uint64_t length;
   } cases[] = {
-      {std::nullopt, 0},       {"", 0},       {"1234", 1234}, {"0", 0},
-      {"18446744073709551615", 18446744073709551615ull},     {"18446744073709551616", 0},
-      {"12abc", 0},            {" 12", 0},    {"-1", 0},      {"1e3", 0},
+      {std::nullopt, 0},
+      {"", 0},
+      {"1234", 1234},
+      {"0", 0},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", 0},
+      {"12abc", 0},
+      {" 12", 0},
+      {"-1", 0},
+      {"1e3", 0},
       {"12, 12", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(usable_content_length(c.header), c.length) << c.header.value_or("<none>");
+  for (const auto& c : cases)
+    EXPECT_EQ(usable_content_length(c.header), c.length) << c.header.value_or("<none>");
 }
 
 TEST(DownloadFailureText, StatusCodeAndReasonPhrase) {
   EXPECT_EQ(download_failure_text(404, "Not Found"), "Download request failed with status: 404 Not Found");
   EXPECT_EQ(download_failure_text(404, "nope"), "Download request failed with status: 404 Not Found");
   EXPECT_EQ(download_failure_text(500, ""), "Download request failed with status: 500 Internal Server Error");
-  EXPECT_EQ(download_failure_text(418, "I'm a teapot"), "Download request failed with status: 418 I'm a teapot");
+  EXPECT_EQ(download_failure_text(418, "I'm a teapot"),
+            "Download request failed with status: 418 I'm a teapot");
   EXPECT_EQ(download_failure_text(599, ""), "Download request failed with status: 599");
 }
 
@@ -171,7 +181,8 @@ TEST(UpdateProgressPayload, ChunkThenContentLength) {
 }
 
 TEST(PlatformNames, InstallerTypeFirstThenThePlainPlatform) {
-  EXPECT_EQ(platform_names("linux-x86_64", "run"), (std::vector<std::string>{"linux-x86_64-run", "linux-x86_64"}));
+  EXPECT_EQ(platform_names("linux-x86_64", "run"),
+            (std::vector<std::string>{"linux-x86_64-run", "linux-x86_64"}));
   EXPECT_EQ(platform_names("linux-x86_64", ""), (std::vector<std::string>{"linux-x86_64"}));
 #if defined(__linux__) && defined(__x86_64__)
   EXPECT_EQ(current_platform_names(), (std::vector<std::string>{"linux-x86_64-run", "linux-x86_64"}));

@@ -26,7 +26,8 @@ TEST_P(FrameBitsOnVectors, UnpackAndPackMatchTheReference) {
     const int L = frame["L"].get<int>();
     ASSERT_EQ(idx.L, L);
     ASSERT_EQ(static_cast<int>(b.size()), L + 3);
-    for (int i = 0; i < L + 3; ++i) ASSERT_EQ(idx.b[i], b[i].get<int>()) << "frame " << frame["frame"] << " b" << i;
+    for (int i = 0; i < L + 3; ++i)
+      ASSERT_EQ(idx.b[i], b[i].get<int>()) << "frame " << frame["frame"] << " b" << i;
     EXPECT_EQ(imbe::tables::perL(L).K, frame["K"].get<int>());
 
     uint16_t packed[8];
@@ -55,7 +56,8 @@ TEST(FrameBits, PitchIndexClassesFollowTheTable) {
     int b0;
     bool valid;
     int L;
-  } cases[] = {{0, true, 9}, {3, true, 9}, {204, true, 56}, {207, true, 56}, {208, false, 0}, {216, false, 0}, {255, false, 0}};
+  } cases[] = {{0, true, 9},    {3, true, 9},    {204, true, 56}, {207, true, 56},
+               {208, false, 0}, {216, false, 0}, {255, false, 0}};
   for (const Case& c : cases) {
     uint16_t u[8] = {};
     u[0] = static_cast<uint16_t>((c.b0 >> 2) << 6);

@@ -22,7 +22,8 @@ TEST_F(ImbeModule, SeventeenCreatesFillSixteenSlotsThenFail) {
   for (int i = 0; i < 16; ++i) ASSERT_EQ(imbe_create(), i);
   testing::internal::CaptureStderr();
   EXPECT_EQ(imbe_create(), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[imbe_wasm] imbe_create: no free instance slots (max 16)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[imbe_wasm] imbe_create: no free instance slots (max 16)\n");
   imbe_destroy(3);
   EXPECT_EQ(imbe_create(), 3);
   EXPECT_EQ(imbe_create(), -1);

@@ -45,13 +45,15 @@ TEST(Saturation, LoudFramesAreScaledBelowFullScaleNotSilenced) {
     int minPeak;                 // the level the bound leaves
   } cases[] = {
       // Harmonics locked in phase peak at the sum of their amplitudes: 90000.
-      {"45 voiced harmonics of 2000", flatFrame(100, 45, 2000.f, true), flatFrame(100, 45, 2000.f, true), 25000},
+      {"45 voiced harmonics of 2000", flatFrame(100, 45, 2000.f, true), flatFrame(100, 45, 2000.f, true),
+       25000},
       // Within the limit on their own (sum 28000); a fade that adds the two
       // frames' weights past one at mid-frame, where they meet in phase, clips.
-      {"pitch jumps between frames near the limit", flatFrame(100, 40, 700.f, true), flatFrame(75, 40, 700.f, true),
-       20000},
+      {"pitch jumps between frames near the limit", flatFrame(100, 40, 700.f, true),
+       flatFrame(75, 40, 700.f, true), 20000},
       // Noise at this level would have a deviation of about 2.7 times full scale.
-      {"12 unvoiced bands of 30000", flatFrame(30, 12, 30000.f, false), flatFrame(30, 12, 30000.f, false), 15000},
+      {"12 unvoiced bands of 30000", flatFrame(30, 12, 30000.f, false), flatFrame(30, 12, 30000.f, false),
+       15000},
   };
   for (const auto& c : cases) {
     imbe::reseedSharedRandom();

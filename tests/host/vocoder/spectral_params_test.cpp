@@ -35,7 +35,8 @@ TEST_P(ParamsOnVectors, ReconstructionMatchesExpectedLog2Amplitudes) {
     const std::string want = expected[f]["status"];
     const std::string got = statusName(status);
     // The silence code gives silence here where the reference repeats.
-    if (got == "silence" && imbe::pitchIndexOf(fv[f].data()) >= 216 && imbe::pitchIndexOf(fv[f].data()) <= 219)
+    if (got == "silence" && imbe::pitchIndexOf(fv[f].data()) >= 216 &&
+        imbe::pitchIndexOf(fv[f].data()) <= 219)
       EXPECT_TRUE(want == "repeat" || want == "mute") << "frame " << f;
     else
       EXPECT_EQ(got, want) << "frame " << f;

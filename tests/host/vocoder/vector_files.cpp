@@ -42,9 +42,9 @@ nlohmann::json readJson(const std::string& name) {
 }
 
 const std::vector<std::string>& vectorSets() {
-  static const std::vector<std::string> sets = {
-      "zero", "L9_voiced", "L9_unvoiced", "L56_voiced", "L56_unvoiced", "L56_maxgain_voiced",
-      "L_sweep_random", "special_b0", "speech"};
+  static const std::vector<std::string> sets = {"zero",           "L9_voiced",    "L9_unvoiced",
+                                                "L56_voiced",     "L56_unvoiced", "L56_maxgain_voiced",
+                                                "L_sweep_random", "special_b0",   "speech"};
   return sets;
 }
 

@@ -28,5 +28,4 @@ void probe_decode_params(const int16_t* words, float* out) {
     out[3 + p.L + l] = p.log2M[l];
   }
 }
-
 }
