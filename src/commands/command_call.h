@@ -1,6 +1,7 @@
 #pragma once
 // One command call of a page as the command handler receives it.
 #include "commands/app_handle.h"
+#include "common/result.h"
 #include "settings/settings_commands.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,16 @@ class CommandReply {
   virtual void resolve(nlohmann::ordered_json result) = 0;
   virtual void reject(std::string error_text) = 0;
 };
+
+// Answers with an outcome: its value (null for Result<void>), or its failure's text.
+inline void answer(CommandReply& reply, const Result<void>& done) {
+  if (!done) return reply.reject(done.error());
+  reply.resolve(nullptr);
+}
+inline void answer(CommandReply& reply, const Result<nlohmann::json>& outcome) {
+  if (!outcome) return reply.reject(outcome.error());
+  reply.resolve(nlohmann::ordered_json(outcome.value()));
+}
 
 struct CommandCall {
   std::string name;

@@ -14,11 +14,6 @@
 namespace vp::commands {
 namespace {
 
-void answer(const Result<void>& done, CommandReply& reply) {
-  if (!done) return reply.reject(done.error());
-  reply.resolve(nullptr);
-}
-
 // The framework always supplies the handle; without one no window work is possible.
 bool has_app(const HostServices& services, CommandReply& reply) {
   if (services.app) return true;
@@ -29,9 +24,9 @@ bool has_app(const HostServices& services, CommandReply& reply) {
 }  // namespace
 
 void run_get_settings(const CommandCall& call, const HostServices& services) {
-  const auto answer = settings::get_settings(*services.stores, *services.settings);
-  if (!answer) return call.reply->reject(answer.error());
-  call.reply->resolve(nlohmann::ordered_json::parse(settings::serialize_app_settings(answer.value())));
+  const auto current = settings::get_settings(*services.stores, *services.settings);
+  if (!current) return call.reply->reject(current.error());
+  call.reply->resolve(nlohmann::ordered_json::parse(settings::serialize_app_settings(current.value())));
 }
 
 void run_update_settings(const CommandCall& call, const HostServices& services) {
@@ -44,11 +39,7 @@ void run_update_settings(const CommandCall& call, const HostServices& services) 
   if (found == args.value_at.end()) return reply.reject(missing_arg_text(kArg, kCommand));
   const auto read = settings::deserialize_app_settings(args.events, found->second);
   if (!read) return reply.reject(invalid_args_text(kArg, kCommand, read.error()));
-  if (auto updated = settings::update_settings(read.value(), *services.stores, *services.settings);
-      !updated) {
-    return reply.reject(updated.error());
-  }
-  reply.resolve(nullptr);
+  answer(reply, settings::update_settings(read.value(), *services.stores, *services.settings));
 }
 
 // The check waits for its own network replies on the worker it runs on.
@@ -65,20 +56,18 @@ void run_check_for_update(const CommandCall& call, const HostServices& services)
   settings.max_package_bytes = cfg.updater.max_package_bytes;
   auto sink = services.app->event_sink();
   auto installer = updater::PackageInstaller::for_this_process();
-  auto outcome =
-      updater::check_for_update(endpoint.value(), settings, updater::progress_to_pages(*sink), installer);
-  if (!outcome.ok()) return reply.reject(outcome.error());
-  reply.resolve(outcome.value());
+  answer(reply,
+         updater::check_for_update(endpoint.value(), settings, updater::progress_to_pages(*sink), installer));
 }
 
 void run_show_txlog_popout(const CommandCall& call, const HostServices& services) {
   if (!has_app(services, *call.reply)) return;
-  answer(txlog::show_txlog_popout(*services.app), *call.reply);
+  answer(*call.reply, txlog::show_txlog_popout(*services.app));
 }
 
 void run_hide_txlog_popout(const CommandCall& call, const HostServices& services) {
   if (!has_app(services, *call.reply)) return;
-  answer(txlog::hide_txlog_popout(*services.app), *call.reply);
+  answer(*call.reply, txlog::hide_txlog_popout(*services.app));
 }
 
 void run_get_available_keys(const CommandCall& call, const HostServices&) {

@@ -21,11 +21,6 @@ std::string below(const std::string& base, const std::string& name) {
   return base.empty() ? std::string() : commands::join_paths({base, name});
 }
 
-void answer(const Result<nlohmann::json>& outcome, commands::CommandReply& reply) {
-  if (!outcome) return reply.reject(outcome.error());
-  reply.resolve(nlohmann::ordered_json(outcome.value()));
-}
-
 }  // namespace
 
 commands::BaseDirectories base_directories(const std::string& app_identifier) {
@@ -80,7 +75,7 @@ void add_path_commands(PageCommandRegistry& registry) {
     registry.add(config::command_key("path", command.name), commands::RunsOn::Workers,
                  [run = command.run](const PageCallContext& context, const commands::CommandCall& call) {
                    const auto args = nlohmann::json::parse(call.args_json, nullptr, false);
-                   answer(run(call.name, args, context.app->base_directories()), *call.reply);
+                   commands::answer(*call.reply, run(call.name, args, context.app->base_directories()));
                  });
   }
 }

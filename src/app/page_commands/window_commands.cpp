@@ -66,15 +66,10 @@ using DesktopQuery = Result<json> (*)(const CommandCall& call, const json& args)
 // A query of one window; `window` is the one the call is about.
 using WindowQuery = Result<json> (*)(WebWindow& window);
 
-void answer(const Result<json>& outcome, const CommandCall& call) {
-  if (!outcome) return call.reply->reject(outcome.error());
-  call.reply->resolve(nlohmann::ordered_json(outcome.value()));
-}
-
 // Calls from a page whose window is gone are answered as if no command had the name.
 void answer_desktop_query(DesktopQuery query, const PageCallContext& context, const CommandCall& call) {
   if (!context.caller_window()) return call.reply->reject(commands::command_not_found_text(call.name));
-  answer(query(call, json::parse(call.args_json, nullptr, false)), call);
+  commands::answer(*call.reply, query(call, json::parse(call.args_json, nullptr, false)));
 }
 
 void answer_window_query(WindowQuery query, std::string_view not_found, const PageCallContext& context,
@@ -83,7 +78,7 @@ void answer_window_query(WindowQuery query, std::string_view not_found, const Pa
   if (!caller) return call.reply->reject(commands::command_not_found_text(call.name));
   WebWindow* window = target_window(json::parse(call.args_json, nullptr, false), *caller, *context.app);
   if (!window) return call.reply->reject(std::string(not_found));
-  answer(query(*window), call);
+  commands::answer(*call.reply, query(*window));
 }
 
 const struct {
