@@ -4,20 +4,20 @@
 import { readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { builtLoaderFile, importBuiltLoader } from '../console/audio/vocoder/builtLoader.mjs';
+import { builtLoaderFile, builtModuleFile, builtVocoderDir, importBuiltLoader } from '../console/audio/vocoder/builtLoader.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
-const wasmDir = path.join(buildDir, 'console/audio/vocoder/wasm');
+const wasmDir = builtVocoderDir(buildDir);
 const speechPath = path.join(process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, 'tests/vocoder/vectors'), 'speech.raw');
 
-if (!existsSync(path.join(wasmDir, 'imbe_vocoder.wasm'))) {
+if (!existsSync(builtModuleFile(buildDir))) {
   console.log(`vocoder wasm bench: no module in ${wasmDir}, skipped`);
   process.exit(0);
 }
 
 const factory = await importBuiltLoader(builtLoaderFile(buildDir));
-const m = await factory({ wasmBinary: readFileSync(path.join(wasmDir, 'imbe_vocoder.wasm')) });
+const m = await factory({ wasmBinary: readFileSync(builtModuleFile(buildDir)) });
 const raw = readFileSync(speechPath);
 const frames = Math.floor(raw.length / 320);
 const speech = new Int16Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + frames * 320));

@@ -5,12 +5,9 @@
 // calls `imbeControl` for the control operations and `playSpeech` to speak.
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
+import { builtModuleFile, importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
 import { readWav } from './wav.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repoRoot = path.resolve(here, '../..');
 
 const CODEC_RATE = 8000;
 const SAMPLES_PER_FRAME = 160;
@@ -26,8 +23,7 @@ export const PACKET_INTERVAL_MS = 300;
 /** The built vocoder module: VP_BUILD_DIR's, or the copy in the page folder the server serves. */
 export function vocoderModuleFile(staticDir) {
   if (staticDir) return path.join(staticDir, 'imbe_vocoder.wasm');
-  const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build');
-  return path.join(buildDir, 'console/audio/vocoder/wasm/imbe_vocoder.wasm');
+  return builtModuleFile();
 }
 
 /** Answers GET /radio/imbe_vocoder.wasm with the module; true when the request was that. */

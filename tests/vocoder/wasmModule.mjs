@@ -3,20 +3,20 @@
 import { readFileSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
-import { builtLoaderFile, importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
+import { builtLoaderFile, builtModuleFile, builtVocoderDir, importBuiltLoader } from '../../console/audio/vocoder/builtLoader.mjs';
 
 const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build');
-export const wasmDir = path.join(buildDir, 'console/audio/vocoder/wasm');
+export const wasmDir = builtVocoderDir(buildDir);
 export const vectorsDir = process.env.VP_IMBE_VECTORS_DIR ?? path.join(repoRoot, 'tests/vocoder/vectors');
 
 export function wasmBuilt() {
-  return existsSync(path.join(wasmDir, 'imbe_vocoder.wasm')) && existsSync(builtLoaderFile(buildDir));
+  return existsSync(builtModuleFile(buildDir)) && existsSync(builtLoaderFile(buildDir));
 }
 
 export async function loadModule(settings = {}) {
   const factory = await importBuiltLoader(builtLoaderFile(buildDir));
-  const wasmBinary = readFileSync(path.join(wasmDir, 'imbe_vocoder.wasm'));
+  const wasmBinary = readFileSync(builtModuleFile(buildDir));
   return factory({ wasmBinary, ...settings });
 }
 

@@ -1,5 +1,5 @@
-// The vocoder module's generated loader lives in the build folder, never in the tree. This finds
-// it, imports it in Node, and gives its text to the console's bundles as the default export of
+// The vocoder module and its generated loader live in the build folder, never in the tree. This
+// finds them, imports the loader in Node, and gives its text to the console's bundles as the default export of
 // "virtual:imbe-vocoder-loader": a Vite plugin for the console and the test pages, an esbuild one
 // for the core harness.
 import { existsSync, readFileSync } from 'node:fs';
@@ -11,9 +11,21 @@ const repoRoot = fileURLToPath(new URL('../../..', import.meta.url));
 export const LOADER_IMPORT = 'virtual:imbe-vocoder-loader';
 const RESOLVED_LOADER = '\0' + LOADER_IMPORT;
 
+const defaultBuildDir = () => process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build');
+
+/** The folder where the build puts the vocoder module and its loader. */
+export function builtVocoderDir(buildDir = defaultBuildDir()) {
+  return path.join(buildDir, 'console/audio/vocoder/wasm');
+}
+
+/** The built vocoder module, "imbe_vocoder.wasm". */
+export function builtModuleFile(buildDir = defaultBuildDir()) {
+  return path.join(builtVocoderDir(buildDir), 'imbe_vocoder.wasm');
+}
+
 /** VP_IMBE_GLUE_FILE (the build sets it for Vite), else the loader in `buildDir`. */
-export function builtLoaderFile(buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, 'build')) {
-  return process.env.VP_IMBE_GLUE_FILE || path.join(buildDir, 'console/audio/vocoder/wasm/imbe_vocoder_glue.js');
+export function builtLoaderFile(buildDir = defaultBuildDir()) {
+  return process.env.VP_IMBE_GLUE_FILE || path.join(builtVocoderDir(buildDir), 'imbe_vocoder_glue.js');
 }
 
 function notBuilt(file) {
