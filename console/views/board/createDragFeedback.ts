@@ -55,21 +55,18 @@ export function createDragFeedback(card: () => HTMLElement | undefined, list: ()
   onMount(() => {
     const cardEl = card();
     const listEl = list();
-    cardEl?.addEventListener('dragover', onCardDragOver, true);
-    cardEl?.addEventListener('dragleave', onCardDragLeave, true);
-    cardEl?.addEventListener('drop', onCardDrop, true);
-    listEl?.addEventListener('dragenter', onListDragEnter, true);
-    listEl?.addEventListener('dragleave', onListDragLeave, true);
-    listEl?.addEventListener('drop', onListDrop, true);
-    document.addEventListener('dragend', onAnyDragEnd, true);
+    const listeners: Array<[EventTarget | undefined, string, (event: DragEvent) => void]> = [
+      [cardEl, 'dragover', onCardDragOver],
+      [cardEl, 'dragleave', onCardDragLeave],
+      [cardEl, 'drop', onCardDrop],
+      [listEl, 'dragenter', onListDragEnter],
+      [listEl, 'dragleave', onListDragLeave],
+      [listEl, 'drop', onListDrop],
+      [document, 'dragend', onAnyDragEnd],
+    ];
+    for (const [target, type, handler] of listeners) target?.addEventListener(type, handler as EventListener, true);
     onCleanup(() => {
-      cardEl?.removeEventListener('dragover', onCardDragOver, true);
-      cardEl?.removeEventListener('dragleave', onCardDragLeave, true);
-      cardEl?.removeEventListener('drop', onCardDrop, true);
-      listEl?.removeEventListener('dragenter', onListDragEnter, true);
-      listEl?.removeEventListener('dragleave', onListDragLeave, true);
-      listEl?.removeEventListener('drop', onListDrop, true);
-      document.removeEventListener('dragend', onAnyDragEnd, true);
+      for (const [target, type, handler] of listeners) target?.removeEventListener(type, handler as EventListener, true);
       cancelReset();
     });
   });
