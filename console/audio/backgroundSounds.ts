@@ -46,14 +46,13 @@ export function modulationLevel(t: number, phases: readonly [number, number, num
   return Math.max(0, s - 0.3);
 }
 
-// Playing library sounds that no entry holds but sound like this kind are left-overs of lost loops.
+// Playing library sounds that no entry holds but whose file names this kind are left-overs of lost loops.
 function sweepStrays(engine: AudioManager, kind: BackgroundKind): void {
   try {
-    const word = kind === 'siren' ? 'siren' : 'heli';
     const held = new Set([...engine.backgroundPlayers.values()].map((e) => e.sound));
     for (const sound of playbackLibrary.allSounds()) {
       if (held.has(sound) || !sound.playing()) continue;
-      if (!playbackLibrary.sources(sound).some((src) => src.toLowerCase().includes(word))) continue;
+      if (!playbackLibrary.sources(sound).some((src) => src.toLowerCase().includes(kind))) continue;
       fadeAndStop(sound);
     }
   } catch {
