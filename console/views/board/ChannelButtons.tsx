@@ -8,7 +8,7 @@ import { joinChannel, leaveChannel, startScanning, stopScanning } from '../../co
 import { startChannelPtt, stopChannelPtt } from '../../core/actions/ptt';
 import { dispatchState } from '../../core/state';
 import { cn } from '../cn';
-import { isHoldKey } from '../holdKeys';
+import { holdKeyStarts, isHoldKey } from '../holdKeys';
 import { buttonClass } from '../kit';
 import { repeatedIcon } from '../repeatedIcon';
 
@@ -89,9 +89,7 @@ export function HoldToTalkButton(props: { frequency: string }) {
       onTouchCancel={release}
       onContextMenu={(e) => e.preventDefault()}
       onKeyDown={(e) => {
-        if (!isHoldKey(e)) return;
-        e.preventDefault();
-        if (!e.repeat) startChannelPtt(props.frequency);
+        if (holdKeyStarts(e)) startChannelPtt(props.frequency);
       }}
       onKeyUp={(e) => {
         if (isHoldKey(e)) release();

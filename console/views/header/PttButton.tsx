@@ -3,7 +3,7 @@ import Mic from 'lucide-solid/icons/mic';
 import { startPtt, stopPtt } from '../../core/actions/ptt';
 import { dispatchState } from '../../core/state';
 import { cn } from '../cn';
-import { isHoldKey } from '../holdKeys';
+import { holdKeyStarts, isHoldKey } from '../holdKeys';
 import { pttTooltip } from './headerLooks';
 import './header.css';
 
@@ -36,9 +36,7 @@ export function PttButton() {
         stopPtt();
       }}
       onKeyDown={(e) => {
-        if (!isHoldKey(e)) return;
-        e.preventDefault();
-        if (!e.repeat) startPtt();
+        if (holdKeyStarts(e)) startPtt();
       }}
       onKeyUp={(e) => {
         if (isHoldKey(e)) stopPtt();
