@@ -148,7 +148,9 @@ describe('BroadcastAlertDialog', () => {
   test('the closing dialog names its target until it has gone', async () => {
     mount(() => <BroadcastAlertDialog />);
     await open('155.1');
-    // A closing animation that is still running, as the page's is for a moment.
+    // The dialog notes its opening animation a frame after it shows; then a closing one that is
+    // still running, as the page's is for a moment.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const content = document.querySelector<HTMLElement>('[data-scope="dialog"][data-part="content"]')!;
     content.style.animationName = 'dialog-out';
     content.style.animationDuration = '10s';
