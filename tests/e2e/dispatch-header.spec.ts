@@ -151,3 +151,33 @@ test('the header’s controls in Tab order with their labels; PTT held by mouse 
   const talking = async () => (await dispatch.events()).filter((e) => e.event === 'setTalking').map((e) => e.payload);
   await holdByMouseThenSpace(page, ptt, talking, true, false);
 });
+
+test('the pointer crossing the header PTT leaves a transmission that the PTT key or a held Space on the button keyed', async ({ page, dispatch }) => {
+  await signedIn(page, dispatch);
+  await dispatch.control('clear-log');
+  const talking = async () => (await dispatch.events()).filter((e) => e.event === 'setTalking').map((e) => e.payload);
+  const ptt = header(page).getByRole('button', { name: 'PTT' });
+  const box = (await ptt.boundingBox())!;
+  const crossThePtt = async () => {
+    await page.mouse.move(box.x - 40, box.y + box.height / 2);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 4 });
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height + 60, { steps: 4 });
+    // The page has handled the moves; a release would have turned the button idle at once.
+    expect(await ptt.getAttribute('aria-pressed')).toBe('true');
+  };
+
+  // The console's push-to-talk key (T) keys the joined channel while the page has the focus.
+  await page.locator('body').click({ position: { x: 5, y: 300 } });
+  await page.keyboard.down('t');
+  await expect.poll(talking).toEqual([true]);
+  await crossThePtt();
+  await page.keyboard.up('t');
+  await expect.poll(talking).toEqual([true, false]);
+
+  await ptt.focus();
+  await page.keyboard.down(' ');
+  await expect.poll(talking).toEqual([true, false, true]);
+  await crossThePtt();
+  await page.keyboard.up(' ');
+  await expect.poll(talking).toEqual([true, false, true, false]);
+});

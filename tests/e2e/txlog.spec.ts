@@ -95,6 +95,23 @@ test.describe('the log column', () => {
     expect((await column(page).boundingBox())!.width).toBe(280);
   });
 
+  test('the header folds by Enter and Space with the focus on it, and the strip unfolds it the same way', async ({ page, dispatch }) => {
+    await openSignedIn(page, dispatch.url);
+    const headerToggle = column(page).getByRole('button', { name: /^TX Log/ });
+    const strip = column(page).getByRole('button', { name: 'Expand TX Log' });
+    for (const key of ['Enter', 'Space']) {
+      await headerToggle.focus();
+      await expect(headerToggle).toBeFocused();
+      await page.keyboard.press(key);
+      await expect(column(page)).toHaveAttribute('data-txlog-panel', 'collapsed');
+      // The focus follows the fold, so the same key opens it again.
+      await expect(strip).toBeFocused();
+      await page.keyboard.press(key);
+      await expect(column(page)).toHaveAttribute('data-txlog-panel', 'expanded');
+      await expect(headerToggle).toBeFocused();
+    }
+  });
+
   test('switching the log off in the settings removes the column', async ({ page, dispatch }) => {
     await openSignedIn(page, dispatch.url);
     await page.getByRole('button', { name: 'Settings' }).click();

@@ -11,6 +11,7 @@ import { cn } from '../cn';
 import { holdKeyStarts, isHoldKey } from '../holdKeys';
 import { buttonClass } from '../kit';
 import { repeatedIcon } from '../repeatedIcon';
+import { createTouchHold } from '../createTouchHold';
 
 // Plain buttons in the kit's ghost icon look: a board has thousands of them.
 const iconButton = (look: string) => buttonClass({ variant: 'ghost', size: 'icon' }, cn('size-7 shrink-0 rounded-md', look));
@@ -66,14 +67,12 @@ export function ScanButton(props: { frequency: string; scanned: boolean }) {
 /** Transmits on this channel alone while held: by mouse, touch, or Space or Enter while focused. */
 export function HoldToTalkButton(props: { frequency: string }) {
   const active = () => dispatchState.channelPttActive && dispatchState.channelPttFrequency === props.frequency;
-  const press = (event: Event) => {
-    event.preventDefault();
-    startChannelPtt(props.frequency);
-  };
+  const start = () => startChannelPtt(props.frequency);
   const release = () => stopChannelPtt();
   const releaseIfActive = () => {
     if (active()) stopChannelPtt();
   };
+  const touch = createTouchHold(start, release);
   return (
     <button
       type="button"
@@ -81,15 +80,18 @@ export function HoldToTalkButton(props: { frequency: string }) {
       title="Hold to transmit on this channel"
       aria-label="Hold to transmit on this channel"
       aria-pressed={active()}
-      onMouseDown={press}
+      onMouseDown={(e) => {
+        e.preventDefault();
+        start();
+      }}
       onMouseUp={release}
       onMouseLeave={releaseIfActive}
-      onTouchStart={press}
-      onTouchEnd={release}
-      onTouchCancel={release}
+      on:touchstart={touch.start}
+      on:touchend={touch.end}
+      on:touchcancel={touch.cancel}
       onContextMenu={(e) => e.preventDefault()}
       onKeyDown={(e) => {
-        if (holdKeyStarts(e)) startChannelPtt(props.frequency);
+        if (holdKeyStarts(e)) start();
       }}
       onKeyUp={(e) => {
         if (isHoldKey(e)) release();

@@ -97,6 +97,14 @@ describe('channel card header', () => {
     hold.dispatchEvent(new MouseEvent('mouseleave'));
     expect(stopChannelPtt).toHaveBeenCalledTimes(2);
 
+    for (const ending of ['touchend', 'touchcancel']) {
+      const touch = new Event('touchstart', { bubbles: true, cancelable: true });
+      hold.dispatchEvent(touch);
+      hold.dispatchEvent(new Event(ending, { bubbles: true, cancelable: true }));
+      expect(touch.defaultPrevented).toBe(true);
+    }
+    expect([vi.mocked(startChannelPtt).mock.calls.length, vi.mocked(stopChannelPtt).mock.calls.length]).toEqual([3, 4]);
+
     const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
     hold.dispatchEvent(menu);
     expect(menu.defaultPrevented).toBe(true);

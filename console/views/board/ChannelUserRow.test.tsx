@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { beforeEach, describe, expect, onTestFinished, test, vi } from 'vitest';
 import { alertUser, disconnectUser, setPlayerCallsign } from '../../core/actions/users';
 import type { ChannelUser } from '../../core/records';
 import { setDispatchState } from '../../core/state';
@@ -126,6 +126,26 @@ describe('user actions', () => {
     expect(dialogButton(dialog, 'Disconnect').className).toContain('!bg-red-500');
     dialogButton(dialog, 'Disconnect').click();
     expect(disconnectUser).toHaveBeenCalledExactlyOnceWith('7');
+  });
+
+  test.each([
+    ['first', []],
+    ['after the alert dialog', ['Send Alert']],
+    ['after the callsign dialog', ['Change Callsign']],
+  ])('Disconnect User opens with the focus on its Cancel, %s', async (_, before) => {
+    setDispatchState('useCallsignSystem', true);
+    // jsdom lays nothing out; the dialog's focus handling moves only to elements that are shown.
+    const shown = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([new DOMRect(0, 0, 10, 10)] as unknown as DOMRectList);
+    onTestFinished(() => shown.mockRestore());
+    const row = showRow(user(7));
+    for (const label of before) {
+      const field = await choose(row, label);
+      await vi.waitFor(() => expect(document.activeElement?.matches('input, textarea')).toBe(true));
+      dialogButton(field, 'Cancel').click();
+      await vi.waitFor(() => expect(document.querySelector('[data-scope="dialog"][data-part="content"]')).toBeNull());
+    }
+    const dialog = await choose(row, 'Disconnect');
+    await vi.waitFor(() => expect(document.activeElement).toBe(dialogButton(dialog, 'Cancel')));
   });
 
   test('Escape closes a dialog and keeps its text; choosing from the menu again empties it', async () => {

@@ -25,7 +25,9 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
   const [shownDialog, setShownDialog] = createSignal<UserDialog | null>(null);
   const [text, setText] = createSignal('');
   let trigger: HTMLButtonElement | undefined;
-  let field: HTMLInputElement | HTMLTextAreaElement | undefined;
+  // Set by the dialog shown: its field, or Cancel where there is none. One of an earlier dialog
+  // has left the page, and the focus would go nowhere.
+  let focusOnOpen: HTMLElement | undefined;
 
   const choose = (which: UserDialog) => {
     setMenuOpen(false);
@@ -79,7 +81,7 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
             onOpenChange={(open) => {
               if (!open) close();
             }}
-            initialFocusEl={() => field ?? null}
+            initialFocusEl={() => (focusOnOpen?.isConnected ? focusOnOpen : null)}
             finalFocusEl={() => trigger ?? null}
           >
             <DialogContent class="max-w-sm border-[var(--border)] bg-[var(--bg-secondary)] text-[var(--text-primary)]">
@@ -89,7 +91,7 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
                   <DialogDescription class="text-[var(--text-secondary)]">Send an alert message to {name()}.</DialogDescription>
                   <Input
                     ref={(el: HTMLElement) => {
-                      field = el as HTMLTextAreaElement;
+                      focusOnOpen = el;
                     }}
                     variant="textarea"
                     rows={3}
@@ -108,7 +110,7 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
                   </DialogDescription>
                   <Input
                     ref={(el: HTMLInputElement) => {
-                      field = el;
+                      focusOnOpen = el;
                     }}
                     placeholder="New callsign…"
                     aria-label="New callsign"
@@ -129,7 +131,12 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
                   <DialogDescription class="text-[var(--text-secondary)]">
                     Are you sure you want to disconnect {name()}?
                   </DialogDescription>
-                  <Footer action="Disconnect" onAction={disconnect} actionClass="!bg-red-500 hover:!bg-red-600 text-white" />
+                  <Footer
+                    action="Disconnect"
+                    onAction={disconnect}
+                    actionClass="!bg-red-500 hover:!bg-red-600 text-white"
+                    cancelRef={(el) => (focusOnOpen = el)}
+                  />
                 </Match>
               </Switch>
             </DialogContent>
@@ -140,11 +147,11 @@ function UserActionsMenu(props: { user: ChannelUser; channelFrequency: string })
   );
 }
 
-function Footer(props: { action: string; onAction: () => void; actionClass?: string }) {
+function Footer(props: { action: string; onAction: () => void; actionClass?: string; cancelRef?: (el: HTMLButtonElement) => void }) {
   return (
     <DialogFooter class="mt-4">
       <DialogClose>
-        <Button variant="outline" size="sm">
+        <Button ref={props.cancelRef} variant="outline" size="sm">
           Cancel
         </Button>
       </DialogClose>

@@ -7,6 +7,8 @@ import { ZonesView } from './ZonesView';
 beforeEach(() => showBoard([]));
 
 const columns = (root: HTMLElement) => [...root.querySelectorAll<HTMLElement>('.zone-column')];
+// The transmission log's column: the region named for it.
+const logPanel = 'section[aria-label="TX Log"]';
 
 describe('zones board', () => {
   test.each([true, false])('with no zones only the "No zones configured" card shows (transmission log %s)', (logEnabled) => {
@@ -14,14 +16,14 @@ describe('zones board', () => {
     const { root } = mount(() => <ZonesView />);
     expect(root.textContent).toBe('No zones configured — add zones in your config.lua or via the in-game admin panel.');
     expect(root.querySelector('code')?.textContent).toBe('config.lua');
-    expect(root.querySelector('.txlog-panel')).toBeNull();
+    expect(root.querySelector(logPanel)).toBeNull();
   });
 
   test('the transmission log comes first while enabled, then one column per zone in store order', () => {
     showBoard([zone('b', [channel('1')]), zone('a', [channel('2')])]);
     const { root } = mount(() => <ZonesView />);
     const board = root.querySelector('.zones-board')!;
-    expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId ?? ('txlogPanel' in (c as HTMLElement).dataset ? 'log' : '?'))).toEqual(['log', 'b', 'a']);
+    expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId ?? (c.matches(logPanel) ? 'log' : '?'))).toEqual(['log', 'b', 'a']);
     setDispatchState('settings', 'transmissionLogEnabled', false);
     expect([...board.children].map((c) => (c as HTMLElement).dataset.zoneId)).toEqual(['b', 'a']);
     expect(columns(root).map((c) => c.className.includes('border-r'))).toEqual([true, false]);

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { beforeEach, describe, expect, onTestFinished, test, vi } from 'vitest';
 import { openBroadcast, sendBroadcast } from '../../core/actions/alerts';
 import { dispatchState, setDispatchState } from '../../core/state';
 import { installFakePorts } from '../../core/testing/fakePorts';
@@ -124,6 +124,46 @@ describe('BroadcastAlertDialog', () => {
     sendButton()!.click();
     await settle();
     expect(sent).toHaveBeenLastCalledWith({ type: 'Emergency Alert', message: 'Shots fired', tone: 'ALERT_A', frequency: '154.755' });
+  });
+
+  test.each([
+    ['a refused broadcast', () => sent.mockResolvedValue(false)],
+    ['a broadcast whose sending fails', () => sent.mockRejectedValue(new Error('network down'))],
+  ])('%s closes the dialog and leaves no "Sending..." behind', async (_name, answer) => {
+    answer();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    onTestFinished(() => warn.mockRestore());
+    mount(() => <BroadcastAlertDialog />);
+    await open();
+    type('Shots fired');
+    sendButton()!.click();
+    await settle();
+    await settle();
+    expect(dispatchState.broadcastOpen).toBe(false);
+    await open();
+    expect(sendButton()!.textContent).toBe('Send Broadcast');
+    expect(sendButton()!.disabled).toBe(false);
+  });
+
+  test('the closing dialog names its target until it has gone', async () => {
+    mount(() => <BroadcastAlertDialog />);
+    await open('155.1');
+    // The dialog notes its opening animation a frame after it shows; then a closing one that is
+    // still running, as the page's is for a moment.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const content = document.querySelector<HTMLElement>('[data-scope="dialog"][data-part="content"]')!;
+    content.style.animationName = 'dialog-out';
+    content.style.animationDuration = '10s';
+    buttonNamed('Cancel')!.click();
+    await settle();
+    expect(dispatchState.broadcastTargetFreq).toBe('');
+    expect(content.isConnected).toBe(true);
+    expect([content.querySelector('p')!.textContent, content.querySelector<HTMLInputElement>('input[readonly]')!.value]).toEqual([
+      'Broadcasting to: Tac 2 (155.1 MHz)',
+      'Tac 2 (155.1 MHz)',
+    ]);
+    await open('154.755');
+    expect(dialog()!.querySelector('p')!.textContent).toBe('Broadcasting to: Dispatch 1 (154.755 MHz)');
   });
 
   test('the alert types in order, each in its colour; deselecting falls back to General Alert', async () => {

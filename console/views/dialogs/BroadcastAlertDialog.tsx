@@ -2,7 +2,7 @@
 // mounted, so a reopened dialog shows what was last chosen and typed.
 import Megaphone from 'lucide-solid/icons/megaphone';
 import Send from 'lucide-solid/icons/send';
-import { createSignal, For } from 'solid-js';
+import { createMemo, createSignal, For } from 'solid-js';
 import { closeBroadcast, sendBroadcast } from '../../core/actions/alerts';
 import { dispatchState } from '../../core/state';
 import { cn } from '../cn';
@@ -28,13 +28,20 @@ export function BroadcastAlertDialog() {
   const [message, setMessage] = createSignal('');
   const [tone, setTone] = createSignal('none');
   const [sending, setSending] = createSignal(false);
-  const target = () => channelLabel(dispatchState.broadcastTargetFreq);
+  // Closing clears the store's target at once; the dialog keeps naming it while it fades out.
+  const targetFreq = createMemo<string>((kept) => (dispatchState.broadcastOpen ? dispatchState.broadcastTargetFreq : kept), '');
+  const target = () => channelLabel(targetFreq());
   const canSend = () => message().trim() !== '';
 
   const send = async () => {
     if (!canSend() || sending()) return;
     setSending(true);
-    await sendBroadcast({ type: alertType(), message: message(), tone: tone(), frequency: dispatchState.broadcastTargetFreq });
+    try {
+      await sendBroadcast({ type: alertType(), message: message(), tone: tone(), frequency: dispatchState.broadcastTargetFreq });
+    } catch (err) {
+      console.warn('[dispatch] Broadcast failed:', err);
+    }
+    // Whatever the outcome: the core has told it already.
     setSending(false);
     closeBroadcast();
   };

@@ -44,6 +44,9 @@ describe('describeFrequency', () => {
     ['a channel, given as a number', 154.755, { zoneName: 'County', channelName: 'Dispatch 1', freqDisplay: '154.755 MHz' }],
     ['six unknown digits', 154755, { zoneName: '', channelName: '154.755 MHz', freqDisplay: '154.755 MHz' }],
     ['three unknown digits', '460', { zoneName: '', channelName: '460 MHz', freqDisplay: '460 MHz' }],
+    ['a channel, in another spelling', '154.7550', { zoneName: 'County', channelName: 'Dispatch 1', freqDisplay: '154.755 MHz' }],
+    ['an unknown one with decimals', 155.1, { zoneName: '', channelName: '155.1 MHz', freqDisplay: '155.1 MHz' }],
+    ['an unknown one with decimals, as text', '155.10', { zoneName: '', channelName: '155.1 MHz', freqDisplay: '155.1 MHz' }],
   ])('%s', (_name, frequency, described) => {
     expect(describeFrequency(frequency)).toEqual(described);
   });

@@ -182,6 +182,21 @@ describe('saving and closing', () => {
     expect(dispatchState.settings.theme).toBe('dark-blue');
   });
 
+  test('the theme choice is announced as "Theme", not by its value, and so is its list', async () => {
+    await openDialog();
+    const trigger = document.querySelector<HTMLButtonElement>('[data-scope="select"][data-part="trigger"]')!;
+    trigger.click();
+    await settle();
+    const list = document.querySelector<HTMLElement>('[data-scope="select"][data-part="content"]')!;
+    // The names that aria-labelledby gives, as the accessibility tree computes them.
+    const name = (el: Element) =>
+      (el.getAttribute('aria-labelledby') ?? '')
+        .split(' ')
+        .map((id) => document.getElementById(id)?.textContent?.trim() ?? '')
+        .join(' ');
+    expect([name(trigger), name(list)]).toEqual(['Theme', 'Theme']);
+  });
+
   test('the next opening starts from the settings again', async () => {
     await openDialog();
     const callsign = () => document.querySelector<HTMLInputElement>('input[placeholder="Your callsign"]')!;

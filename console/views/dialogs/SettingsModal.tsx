@@ -155,7 +155,7 @@ export function SettingsModal() {
                 setCopy('theme', id);
                 setTheme(id);
               }}
-              aria-labelledby="settings-theme-label"
+              ids={{ label: 'settings-theme-label' }}
             >
               <SelectPlaceholder>Select theme…</SelectPlaceholder>
               <For each={themes}>{(theme) => <SelectOption value={theme.id}>{theme.name}</SelectOption>}</For>

@@ -1,5 +1,6 @@
 // How the broadcast and patch dialogs name a frequency: by the channel that has it, else by
 // the frequency itself.
+import { formatFrequency } from '../../core/frequency';
 import type { Channel, Zone } from '../../core/records';
 import { dispatchState } from '../../core/state';
 
@@ -22,12 +23,17 @@ export interface FrequencyDescription {
   freqDisplay: string;
 }
 
-/** A patch member by its channel; an unknown one shows a point before its last three digits. */
+/**
+ * A patch member by its channel. An unknown one that is a whole number of more than three digits
+ * is read as kilohertz (154755 is 154.755 MHz); any other shows as the frequency it is, so a
+ * member with decimals keeps its one point.
+ */
 export function describeFrequency(frequency: number | string): FrequencyDescription {
   const text = String(frequency);
-  const found = findChannel(text);
+  const found = findChannel(formatFrequency(frequency) ?? text);
   if (found) return { zoneName: found.zone.name, channelName: found.channel.name, freqDisplay: `${found.channel.frequency} MHz` };
-  const display = `${text.length > 3 ? `${text.slice(0, -3)}.${text.slice(-3)}` : text} MHz`;
+  const shown = /^\d{4,}$/.test(text) ? `${text.slice(0, -3)}.${text.slice(-3)}` : (formatFrequency(frequency) ?? text);
+  const display = `${shown} MHz`;
   return { zoneName: '', channelName: display, freqDisplay: display };
 }
 

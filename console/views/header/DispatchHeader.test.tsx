@@ -29,6 +29,9 @@ function showHeader(state: Partial<DispatchState> = {}) {
 beforeEach(() => {
   resetDispatchCore();
   vi.clearAllMocks();
+  // As the core does on a joined channel: a start keys unless something already has.
+  vi.mocked(startPtt).mockImplementation(() => setDispatchState('pttActive', true));
+  vi.mocked(stopPtt).mockImplementation(() => setDispatchState('pttActive', false));
 });
 
 describe('dispatch header', () => {
@@ -131,27 +134,61 @@ describe('dispatch header', () => {
     expect(showHeader().ptt().title).toBe(`Push to Talk — hold to transmit on current channel (key: ${input})`);
   });
 
-  test('push-to-talk: press, release and sliding off; touch marks the page; Space held keys once; the pulse while keyed', () => {
+  test('push-to-talk: press, release and sliding off; touch marks the page, a lifted or cancelled touch releases; Space held keys once; the pulse while keyed', () => {
     const ptt = showHeader().ptt();
+    const counts = () => [vi.mocked(startPtt).mock.calls.length, vi.mocked(stopPtt).mock.calls.length];
     ptt.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     ptt.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
     ptt.dispatchEvent(new MouseEvent('mouseleave'));
-    expect([vi.mocked(startPtt).mock.calls.length, vi.mocked(stopPtt).mock.calls.length]).toEqual([1, 2]);
+    expect(counts()).toEqual([1, 1]);
+    ptt.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    ptt.dispatchEvent(new MouseEvent('mouseleave'));
+    expect(counts()).toEqual([2, 2]);
 
-    const touch = new Event('touchstart', { bubbles: true, cancelable: true });
-    ptt.dispatchEvent(touch);
-    expect([touch.defaultPrevented, document.body.classList.contains('ptt-active-mobile')]).toEqual([true, true]);
-    ptt.dispatchEvent(new Event('touchend', { bubbles: true, cancelable: true }));
-    expect(document.body.classList.contains('ptt-active-mobile')).toBe(false);
-    expect([vi.mocked(startPtt).mock.calls.length, vi.mocked(stopPtt).mock.calls.length]).toEqual([2, 3]);
+    for (const [ending, stops] of [['touchend', 3], ['touchcancel', 4]] as const) {
+      const touch = new Event('touchstart', { bubbles: true, cancelable: true });
+      ptt.dispatchEvent(touch);
+      expect([touch.defaultPrevented, document.body.classList.contains('ptt-active-mobile')]).toEqual([true, true]);
+      ptt.dispatchEvent(new Event(ending, { bubbles: true, cancelable: true }));
+      expect(document.body.classList.contains('ptt-active-mobile')).toBe(false);
+      expect(counts()).toEqual([stops, stops]);
+    }
 
     for (const repeat of [false, true, true]) ptt.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', repeat, bubbles: true, cancelable: true }));
     ptt.dispatchEvent(new KeyboardEvent('keyup', { key: ' ', bubbles: true }));
-    expect([vi.mocked(startPtt).mock.calls.length, vi.mocked(stopPtt).mock.calls.length]).toEqual([3, 4]);
+    expect(counts()).toEqual([5, 5]);
 
     expect(ptt.className).not.toContain('ptt-transmitting');
     setDispatchState('pttActive', true);
     expect(ptt.className).toContain('ptt-transmitting');
     expect(ptt.className).toContain('bg-[#ef4444]');
+  });
+
+  const releases: Array<[string, () => Event]> = [
+    ['mouse up', () => new MouseEvent('mouseup', { bubbles: true })],
+    ['the pointer leaving', () => new MouseEvent('mouseleave')],
+    ['touch end', () => new Event('touchend', { bubbles: true, cancelable: true })],
+    ['touch cancel', () => new Event('touchcancel', { bubbles: true })],
+    ['Space up', () => new KeyboardEvent('keyup', { key: ' ', bubbles: true })],
+    ['losing the focus', () => new FocusEvent('blur')],
+  ];
+
+  test.each(releases)('push-to-talk keyed elsewhere (the push-to-talk key, a mouse button) is not ended by the button: %s', (_, release) => {
+    const ptt = showHeader().ptt();
+    setDispatchState('pttActive', true);
+    // A press of the button meanwhile does not make the transmission its own either.
+    ptt.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    ptt.dispatchEvent(release());
+    expect(stopPtt).not.toHaveBeenCalled();
+  });
+
+  test('push-to-talk held by Space on the button: the pointer leaving it does not end it, losing the focus does', () => {
+    const ptt = showHeader().ptt();
+    ptt.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true, cancelable: true }));
+    ptt.dispatchEvent(new MouseEvent('mouseleave'));
+    ptt.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    expect(stopPtt).not.toHaveBeenCalled();
+    ptt.dispatchEvent(new FocusEvent('blur'));
+    expect(stopPtt).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,15 +1,47 @@
 // The main push-to-talk button: transmits on the joined channel while held down.
 import Mic from 'lucide-solid/icons/mic';
+import { createEffect } from 'solid-js';
 import { startPtt, stopPtt } from '../../core/actions/ptt';
 import { dispatchState } from '../../core/state';
 import { cn } from '../cn';
 import { holdKeyStarts, isHoldKey } from '../holdKeys';
+import { createTouchHold } from '../createTouchHold';
 import { pttTooltip } from './headerLooks';
 import './header.css';
 
 const touchHoldClass = 'ptt-active-mobile';
 
+/** What holds the transmission this button keyed: its release ends it, and nothing else of the button does. */
+type HeldBy = 'mouse' | 'touch' | 'key';
+
 export function PttButton() {
+  // A transmission keyed elsewhere (the push-to-talk key, a mouse button) is not the button's to end.
+  let heldBy: HeldBy | undefined;
+  createEffect(() => {
+    if (!dispatchState.pttActive) heldBy = undefined;
+  });
+  const press = (by: HeldBy) => {
+    if (dispatchState.pttActive) return;
+    startPtt();
+    if (dispatchState.pttActive) heldBy = by;
+  };
+  /** Without `by`, whatever holds it (the button losing the focus). */
+  const release = (by?: HeldBy) => {
+    if (heldBy === undefined || (by !== undefined && by !== heldBy)) return;
+    heldBy = undefined;
+    stopPtt();
+  };
+  const touch = createTouchHold(
+    () => {
+      document.body.classList.add(touchHoldClass);
+      press('touch');
+    },
+    () => {
+      document.body.classList.remove(touchHoldClass);
+      release('touch');
+    },
+  );
+
   return (
     <button
       type="button"
@@ -22,28 +54,19 @@ export function PttButton() {
       )}
       title={pttTooltip(dispatchState.settings)}
       aria-pressed={dispatchState.pttActive}
-      onMouseDown={() => startPtt()}
-      onMouseUp={() => stopPtt()}
-      onMouseLeave={() => stopPtt()}
-      onTouchStart={(e) => {
-        e.preventDefault();
-        document.body.classList.add(touchHoldClass);
-        startPtt();
-      }}
-      onTouchEnd={(e) => {
-        e.preventDefault();
-        document.body.classList.remove(touchHoldClass);
-        stopPtt();
-      }}
+      onMouseDown={() => press('mouse')}
+      onMouseUp={() => release('mouse')}
+      onMouseLeave={() => release('mouse')}
+      on:touchstart={touch.start}
+      on:touchend={touch.end}
+      on:touchcancel={touch.cancel}
       onKeyDown={(e) => {
-        if (holdKeyStarts(e)) startPtt();
+        if (holdKeyStarts(e)) press('key');
       }}
       onKeyUp={(e) => {
-        if (isHoldKey(e)) stopPtt();
+        if (isHoldKey(e)) release('key');
       }}
-      onBlur={() => {
-        if (dispatchState.pttActive) stopPtt();
-      }}
+      onBlur={() => release()}
     >
       <Mic class="size-3.5" aria-hidden="true" />
       PTT

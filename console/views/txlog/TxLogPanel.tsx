@@ -18,6 +18,13 @@ export function TxLogPanel() {
   const shown = () => filterTransmissions();
   const live = () => countLive(shown());
   const collapsed = () => dispatchState.transmissionLogCollapsed;
+  // The strip or the header's toggle, whichever is shown: the focus moves from one to the other.
+  let foldToggle: HTMLButtonElement | undefined;
+  const toggle = () => {
+    const hadFocus = foldToggle !== undefined && document.activeElement === foldToggle;
+    toggleTransmissionLog();
+    if (hadFocus) foldToggle?.focus();
+  };
 
   return (
     <Show
@@ -50,7 +57,8 @@ export function TxLogPanel() {
                 'flex min-h-[200px] w-full flex-col items-center gap-2 py-3 text-xs font-semibold text-[var(--text-secondary)] hover:bg-[var(--bg-hover)]',
                 live() > 0 && 'bg-[var(--accent-raw)]/10 text-[var(--accent-raw)]',
               )}
-              onClick={toggleTransmissionLog}
+              ref={(el) => (foldToggle = el)}
+              onClick={toggle}
             >
               <span style={{ 'writing-mode': 'vertical-rl' }}>TX</span>
               <Show when={live() > 0}>
@@ -65,11 +73,20 @@ export function TxLogPanel() {
         >
           <div
             class="flex cursor-pointer select-none items-center gap-2 border-b border-[var(--border)] px-3 py-2 hover:bg-[var(--bg-hover)]"
-            onClick={toggleTransmissionLog}
+            onClick={toggle}
           >
-            <TxLogTitle />
-            <LiveBadge count={live()} />
-            <span class="ml-auto" />
+            {/* The keyboard's way to the fold; its click reaches the header like any press on it. */}
+            <button
+              ref={(el) => (foldToggle = el)}
+              type="button"
+              data-txlog-fold=""
+              aria-expanded="true"
+              title="Collapse TX Log"
+              class="flex min-w-0 flex-1 cursor-pointer items-center gap-2 rounded-sm text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring)]"
+            >
+              <TxLogTitle />
+              <LiveBadge count={live()} />
+            </button>
             <HeaderIconButton title="Pop out TX Log" onClick={() => setPoppedOut(true)}>
               <ExternalLink class="size-3.5" aria-hidden="true" />
             </HeaderIconButton>
