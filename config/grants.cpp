@@ -101,8 +101,8 @@ std::string not_allowed_text(std::string_view key) {
   return "Command " + std::string(key) + " not allowed by ACL";
 }
 
-Result<void> check_page_call(std::string_view window_label, std::string_view page_origin,
-                             std::string_view local_origin, std::string_view key) {
+Refusal check_page_call(std::string_view window_label, std::string_view page_origin,
+                        std::string_view local_origin, std::string_view key) {
   const auto table = grant_table();
   const auto it = std::lower_bound(table.begin(), table.end(), key,
                                    [](const GrantEntry& e, std::string_view k) { return e.command_key < k; });
@@ -110,9 +110,9 @@ Result<void> check_page_call(std::string_view window_label, std::string_view pag
     const bool page_matches = !it->local_pages_only || (!local_origin.empty() && page_origin == local_origin);
     const auto& labels = it->window_labels;
     const bool window_matches = std::find(labels.begin(), labels.end(), window_label) != labels.end();
-    if (page_matches && window_matches) return {};
+    if (page_matches && window_matches) return std::nullopt;
   }
-  return Failure(not_allowed_text(key));
+  return not_allowed_text(key);
 }
 
 std::span<const std::string_view> open_url_allow_list() { return kOpenUrlAllowList; }
@@ -122,11 +122,11 @@ bool url_matches_pattern(std::string_view pattern, std::string_view url) {
   return url == pattern;
 }
 
-Result<void> check_open_url(std::string_view url) {
+Refusal check_open_url(std::string_view url) {
   for (std::string_view pattern : kOpenUrlAllowList) {
-    if (url_matches_pattern(pattern, url)) return {};
+    if (url_matches_pattern(pattern, url)) return std::nullopt;
   }
-  return Failure("Not allowed to open url " + std::string(url));
+  return "Not allowed to open url " + std::string(url);
 }
 
 }  // namespace vp::config

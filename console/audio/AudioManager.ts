@@ -1,26 +1,14 @@
 // The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
 // microphone capture, voice playback and background sounds. The console core makes one engine
-// and keeps it for the page's life. Each concern's algorithm lives in its own file; this class holds
-// the engine's state and its public members.
-import { keepContextRunning, rampParam, resumeIfSuspended } from './audioContexts';
-import {
-  gunshotVolumeFromDistance,
-  playGunshot,
-  preloadGunshot,
-  setupBackgroundAudio,
-  startHeliForPlayer,
-  startSirenForPlayer,
-  startTransmissionAudio,
-  stopBackgroundAudio,
-  stopHeliForPlayer,
-  stopSirenForPlayer,
-  stopTransmissionAudio,
-  wireGunshotToBgGain,
-  type BackgroundEntry,
-  type BackgroundKind,
-} from './backgroundSounds';
+// and keeps it for the page's life. Each concern's algorithm lives in its own file; tones and
+// background sounds are units that own their state, and this class composes them, holds the other
+// concerns' state and keeps every public member.
+import { keepContextRunning, resumeIfSuspended } from './audioContexts';
+import { BackgroundSounds, gunshotVolumeFromDistance, type BackgroundEntry, type BackgroundKind } from './backgroundSounds';
+import { base64ToArrayBuffer } from './base64';
 import { ensureFXChain, setRadioFxConfig } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
+import { rampParam } from './levelRamp';
 import {
   buildMicNormChain,
   ensureMicStream,
@@ -52,11 +40,10 @@ import {
   type SignalDegradationParams,
   type SignalNodes,
 } from './signalDegradation';
+import { fadeAndStop } from './soundFades';
 import { ToneManager, type ToneDefinition } from './toneTables';
-import { adjustToneVolumes, playTone, playToneSequence, playWavTone, priorityForTone, type ActiveTone } from './tonePlayer';
+import { priorityForTone, TonePlayer, type ActiveTone } from './tonePlayer';
 import {
-  base64ToArrayBuffer,
-  fadeAndStop,
   nuclearAudioStop,
   playAudio,
   playBufferedAudio,
@@ -100,10 +87,8 @@ export class AudioManager {
   BUFFER_DELAY = 100;
   blockedUsers = new Set<string>();
 
-  // Tones
-  toneManager: ToneManager;
-  model = 'default';
-  _activeTones = new Map<symbol, ActiveTone>();
+  // Tones: the tables, the current model and the tones playing
+  readonly tones: TonePlayer;
 
   // Levels
   _masterVolume = 0.8;
@@ -170,24 +155,30 @@ export class AudioManager {
   _p25TailPending: Promise<void> | null = null;
   getAndClearP25FlushPacket?: () => VoicePayload | null;
 
-  // Background and transmission sounds
-  bgAudioBasePath = '/client/radios/default/sounds';
-  backgroundPlayers = new Map<string, BackgroundEntry>();
-  _gunshot: SoundObject | null = null;
-  _gunshotWired = false;
-  _transmissionPlaying = false;
-  _transmissionStartTime = 0;
-  _transmissionCleanupTimer: ReturnType<typeof setTimeout> | null = null;
-  _sirenPlayers = new Map<string, string>();
-  _heliPlayers = new Map<string, string>();
+  // Background and transmission sounds. The noise plays through the engine's player members as
+  // they are at the call, since the P25 path wraps them.
+  readonly background = new BackgroundSounds({
+    mute2DMultiplier: () => this._mute2DMultiplier,
+    ensureFXChain: () => this.ensureFXChain(),
+    backgroundGain: () => this.bgAudioGainNode,
+    soundGain: () => this.sfxGainNode,
+    playAudio: (key, source, volume, loop) => this.playAudio(key, source, volume, loop),
+    stopAudio: (key) => this.stopAudio(key),
+  });
 
   _healthCheckInterval: ReturnType<typeof setInterval> | null = null;
   _audio3dManager: Audio3DManager | null = null;
   _startTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(toneManager?: ToneManager) {
-    this.toneManager = toneManager ?? new ToneManager();
-    void this.toneManager.load('default');
+    // A named tone plays through the engine's members, so a wrapper of one of them is heard.
+    this.tones = new TonePlayer(toneManager ?? new ToneManager(), {
+      toneContext: () => this.getToneAudioContext(),
+      startLevel: () => this._toneVolume * this._mute2DMultiplier,
+      playToneSequence: (steps, priority) => this.playToneSequence(steps, priority),
+      playWavTone: (name, priority) => this.playWavTone(name, priority),
+    });
+    void this.tones.toneManager.load('default');
     try {
       playbackLibrary.setAutoSuspend(false);
       playbackLibrary.createSound({ src: [PRIMING_WAV], volume: 0 });
@@ -361,7 +352,8 @@ export class AudioManager {
       buffer.chunks = [];
       buffer._lastChunkTime = 0;
     }
-    if (this._transmissionPlaying && this._transmissionStartTime > 0 && now - this._transmissionStartTime > STUCK_TRANSMISSION_MS) {
+    const noise = this.background;
+    if (noise.transmissionPlaying && noise.transmissionStartTime > 0 && now - noise.transmissionStartTime > STUCK_TRANSMISSION_MS) {
       console.warn('[audio health] Transmission audio stuck for >30s, force-stopping');
       this.stopTransmissionAudio();
     }
@@ -488,41 +480,52 @@ export class AudioManager {
 
   // ---- Tones ----
 
-  async setModel(model: string): Promise<void> {
-    this.model = model;
-    await this.toneManager.load(model);
+  get toneManager(): ToneManager {
+    return this.tones.toneManager;
+  }
+
+  get model(): string {
+    return this.tones.model;
+  }
+
+  set model(model: string) {
+    this.tones.model = model;
+  }
+
+  get _activeTones(): Map<symbol, ActiveTone> {
+    return this.tones.activeTones;
+  }
+
+  setModel(model: string): Promise<void> {
+    return this.tones.setModel(model);
   }
 
   getModel(): string {
-    return this.model;
+    return this.tones.model;
   }
 
   mergeTones(model: string, tones: unknown): void {
-    this.toneManager.merge(model, tones);
+    this.tones.toneManager.merge(model, tones);
   }
 
   getToneConfig(name: string): ToneDefinition | null {
-    return this.toneManager.getTone(this.model, name);
+    return this.tones.definition(name);
   }
 
   async loadRadioTones(model: string): Promise<void> {
-    await this.toneManager.load(model);
+    await this.tones.toneManager.load(model);
   }
 
   playTone(name: string): Promise<void> {
-    return playTone(this, name);
+    return this.tones.playTone(name);
   }
 
-  async playToneSequence(steps: ToneDefinition, priority = 0): Promise<void> {
-    try {
-      await playToneSequence(this, steps, priority);
-    } catch (err) {
-      console.error('[tone] Failed to play a tone sequence:', err);
-    }
+  playToneSequence(steps: ToneDefinition, priority = 0): Promise<void> {
+    return this.tones.playSequence(steps, priority);
   }
 
   playWavTone(name: string, priority = 0): Promise<void> {
-    return playWavTone(this, name, priority);
+    return this.tones.playWav(name, priority);
   }
 
   _getPriorityForTone(name: string): number {
@@ -530,17 +533,15 @@ export class AudioManager {
   }
 
   _registerActiveTone(token: symbol, priority: number, duckGain: GainNode): void {
-    this._activeTones.set(token, { priority, duckGain });
-    this._adjustToneVolumes();
+    this.tones.register(token, priority, duckGain);
   }
 
   _unregisterActiveTone(token: symbol): void {
-    if (!this._activeTones.delete(token)) return;
-    this._adjustToneVolumes();
+    this.tones.unregister(token);
   }
 
   _adjustToneVolumes(): void {
-    adjustToneVolumes(this);
+    this.tones.adjustLevels();
   }
 
   // ---- Microphone and recorder ----
@@ -647,60 +648,108 @@ export class AudioManager {
 
   // ---- Background and transmission sounds ----
 
+  get bgAudioBasePath(): string {
+    return this.background.basePath;
+  }
+
+  set bgAudioBasePath(path: string) {
+    this.background.basePath = path;
+  }
+
+  get backgroundPlayers(): Map<string, BackgroundEntry> {
+    return this.background.loops;
+  }
+
+  get _sirenPlayers(): Map<string, string> {
+    return this.background.sirens;
+  }
+
+  get _heliPlayers(): Map<string, string> {
+    return this.background.helis;
+  }
+
+  get _gunshot(): SoundObject | null {
+    return this.background.gunshot;
+  }
+
+  get _gunshotWired(): boolean {
+    return this.background.gunshotWired;
+  }
+
+  get _transmissionPlaying(): boolean {
+    return this.background.transmissionPlaying;
+  }
+
+  set _transmissionPlaying(playing: boolean) {
+    this.background.transmissionPlaying = playing;
+  }
+
+  get _transmissionStartTime(): number {
+    return this.background.transmissionStartTime;
+  }
+
+  set _transmissionStartTime(time: number) {
+    this.background.transmissionStartTime = time;
+  }
+
+  get _transmissionCleanupTimer(): ReturnType<typeof setTimeout> | null {
+    return this.background.transmissionCleanupTimer;
+  }
+
+  set _transmissionCleanupTimer(timer: ReturnType<typeof setTimeout> | null) {
+    this.background.transmissionCleanupTimer = timer;
+  }
+
   setupBackgroundAudio(key: string, source: string, kind: BackgroundKind): void {
-    setupBackgroundAudio(this, key, source, kind);
+    this.background.startLoop(key, source, kind);
   }
 
   stopBackgroundAudio(key: string): void {
-    stopBackgroundAudio(this, key);
+    this.background.stopLoop(key);
   }
 
   startSirenForPlayer(player: unknown, file?: unknown): void {
-    startSirenForPlayer(this, player, file);
+    this.background.startSiren(player, file);
   }
 
   changeSirenForPlayer(player: unknown, file?: unknown): void {
-    if (!this._sirenPlayers.has(String(player))) return;
-    this.stopSirenForPlayer(player);
-    this.startSirenForPlayer(player, file);
+    this.background.changeSiren(player, file);
   }
 
   stopSirenForPlayer(player: unknown): void {
-    stopSirenForPlayer(this, player);
+    this.background.stopSiren(player);
   }
 
   stopAllSirens(): void {
-    for (const player of [...this._sirenPlayers.keys()]) this.stopSirenForPlayer(player);
+    this.background.stopAllSirens();
   }
 
   startHeliForPlayer(player: unknown): void {
-    startHeliForPlayer(this, player);
+    this.background.startHeli(player);
   }
 
   stopHeliForPlayer(player: unknown): void {
-    stopHeliForPlayer(this, player);
+    this.background.stopHeli(player);
   }
 
   stopAllHelis(): void {
-    for (const player of [...this._heliPlayers.keys()]) this.stopHeliForPlayer(player);
+    this.background.stopAllHelis();
   }
 
   stopAllBackgroundSounds(): void {
-    this.stopAllSirens();
-    this.stopAllHelis();
-    this.stopTransmissionAudio();
+    this.background.stopAll();
   }
 
   playGunshot(volume: number): void {
-    playGunshot(this, volume);
+    this.background.playGunshot(volume);
   }
 
   _preloadGunshot(): void {
-    preloadGunshot(this);
+    this.background.preloadGunshot();
   }
 
   _wireGunshotToBgGain(): void {
-    wireGunshotToBgGain(this);
+    this.background.wireGunshot();
   }
 
   static gunshotVolumeFromDistance(distance: number | null | undefined): number {
@@ -708,11 +757,11 @@ export class AudioManager {
   }
 
   startTransmissionAudio(): void {
-    startTransmissionAudio(this);
+    this.background.startTransmission();
   }
 
   stopTransmissionAudio(): void {
-    stopTransmissionAudio(this);
+    this.background.stopTransmission();
   }
 }
 

@@ -1,7 +1,6 @@
-// Contexts that never fall asleep, and the short level ramps that keep volume changes click-free.
+// Contexts that never fall asleep, and resuming one that did.
 
 const KEEP_ALIVE_FRAMES = 128;
-export const LEVEL_RAMP_S = 0.02;
 
 /** A silent looping source, and a resume whenever the context reports "suspended". */
 export function keepContextRunning(context: BaseAudioContext): void {
@@ -19,14 +18,6 @@ export function keepContextRunning(context: BaseAudioContext): void {
   source.connect(silence);
   silence.connect(context.destination);
   source.start();
-}
-
-/** Holds the parameter where it is now and ramps it linearly to `target` over `seconds`. */
-export function rampParam(param: AudioParam, context: BaseAudioContext, target: number, seconds = LEVEL_RAMP_S): void {
-  const t = context.currentTime;
-  param.cancelScheduledValues(t);
-  param.setValueAtTime(param.value, t);
-  param.linearRampToValueAtTime(target, t + seconds);
 }
 
 /** Resumes a suspended context and waits; a refused resume is not an error for the caller. */

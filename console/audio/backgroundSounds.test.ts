@@ -234,6 +234,16 @@ describe('transmission noise', () => {
     expect([...seen]).toEqual(['transEnd.wav', 'transEnd1.wav', 'transEnd2.wav'].map((f) => `${BASE}/${f}`));
   });
 
+  it('goes through the engine player members as they are at the call, so a wrapper of them (the P25 path) sees it', async () => {
+    const engine = await startedEngine();
+    const play = vi.spyOn(engine, 'playAudio').mockImplementation(() => {});
+    const stop = vi.spyOn(engine, 'stopAudio');
+    engine.startTransmissionAudio();
+    engine.stopTransmissionAudio();
+    expect(play.mock.calls.map(([key]) => key)).toEqual(['transmission_start', 'transmission_mid', 'transmission_end']);
+    expect(stop.mock.calls.map(([key]) => key)).toEqual(['transmission_start', 'transmission_mid', 'transmission_end', 'transmission_mid']);
+  });
+
   it('a stop without a start plays no end burst', async () => {
     const engine = await startedEngine();
     engine.stopTransmissionAudio();

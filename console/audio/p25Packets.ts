@@ -1,6 +1,6 @@
 // The P25 voice packet: an unsigned 32-bit little-endian frame count N, then N frame vectors of
 // eight signed 16-bit little-endian words (4 + 16N bytes), carried as standard base64 text.
-import { base64ToArrayBuffer } from './voicePlayback';
+import { base64ToArrayBuffer } from './base64';
 
 export const CODEC_RATE = 8000;
 export const SAMPLES_PER_FRAME = 160;

@@ -6,6 +6,7 @@ import type { AudioManager } from './AudioManager';
 import { resumeIfSuspended } from './audioContexts';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
 import { errorText } from './errorText';
+import { fadeAndStop } from './soundFades';
 import { createRfChain, type RfChain } from './p25RfChain';
 
 export interface VoiceBuffer {
@@ -29,8 +30,6 @@ const DRAIN_WAIT_MS = 60;
 const IMBE_DRAIN_WAIT_MS = 120;
 const CHUNK_FADE_IN_S = 0.015;
 const GIVE_WAY_S = 0.005;
-const FADE_MS = 30;
-const FADE_GIVE_UP_MS = 100;
 const STOP_RAMP_S = 0.03;
 const SOUND_FILE_VOICE_SHARE = 0.25;
 /** A recorder chunk is about 1.5 kB; far beyond that it is not a chunk of this system. */
@@ -108,30 +107,6 @@ function playSoundFile(engine: AudioManager, key: string, source: string, third:
   }
   sound.play();
   engine.players.set(key, { sound, key });
-}
-
-// Sounds on their way out: a second stop of one (a sweep right after its own stop) changes nothing.
-const stopping = new WeakSet<SoundObject>();
-
-/** Fades a playing sound out over 30 ms, then stops and unloads it, exactly once. */
-export function fadeAndStop(sound: SoundObject): void {
-  if (stopping.has(sound)) return;
-  stopping.add(sound);
-  if (!sound.playing()) {
-    sound.stop();
-    sound.unload();
-    return;
-  }
-  let done = false;
-  const finish = () => {
-    if (done) return;
-    done = true;
-    sound.stop();
-    sound.unload();
-  };
-  sound.once('fade', finish);
-  setTimeout(finish, FADE_GIVE_UP_MS);
-  sound.fade(sound.volume(), 0, FADE_MS);
 }
 
 // ---- Voice queues ----
@@ -423,11 +398,4 @@ export function nuclearAudioStop(engine: AudioManager): void {
   engine._transmissionStartTime = 0;
   if (engine._transmissionCleanupTimer) clearTimeout(engine._transmissionCleanupTimer);
   engine._transmissionCleanupTimer = null;
-}
-
-export function base64ToArrayBuffer(text: string): ArrayBuffer {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes.buffer;
 }

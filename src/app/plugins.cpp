@@ -27,7 +27,7 @@ void open_url(const PageCallContext& context, const CommandCall& call) {
   const auto url = arg(call.args_json, "url");
   if (!url || !url->is_string()) return call.reply->reject(commands::missing_arg_text("url", call.name));
   const std::string text = url->get<std::string>();
-  if (auto allowed = config::check_open_url(text); !allowed) return call.reply->reject(allowed.error());
+  if (auto refusal = config::check_open_url(text)) return call.reply->reject(*refusal);
   const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
   if (!parsed.isValid()) {
     return call.reply->reject("invalid url " + text + ": " + parsed.errorString().toStdString());

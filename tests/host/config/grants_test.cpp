@@ -1,6 +1,5 @@
 #include "grants.h"
 #include "page_scripts.h"
-#include "result_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,6 @@
 
 namespace vp::config {
 namespace {
-
-using vp::testing::failure_text;
 
 constexpr std::string_view kLocal = "http://127.0.0.1:17345";
 
@@ -46,7 +43,7 @@ class PageCallTest : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(PageCallTest, ChecksKeyWindowAndOrigin) {
   const auto& c = GetParam();
-  const auto refusal = failure_text(check_page_call(c.window, c.origin, kLocal, c.key));
+  const auto refusal = (check_page_call(c.window, c.origin, kLocal, c.key));
   if (c.allowed) {
     EXPECT_FALSE(refusal.has_value()) << c.window << " " << c.origin << " " << c.key;
   } else {
@@ -87,14 +84,14 @@ TEST(PageCall, EveryStoreCommandIsRefusedInBothWindows) {
                                    "keys", "values", "entries", "length", "reload", "save"}) {
     const auto key = command_key("store", command);
     for (std::string_view window : {kMainWindowLabel, kTxlogWindowLabel}) {
-      EXPECT_EQ(failure_text(check_page_call(window, kLocal, kLocal, key)).value_or("<allowed>"),
+      EXPECT_EQ((check_page_call(window, kLocal, kLocal, key)).value_or("<allowed>"),
                 "Command " + key + " not allowed by ACL");
     }
   }
 }
 
 TEST(PageCall, EmptyLocalOriginMatchesNoPage) {
-  EXPECT_FALSE(check_page_call("main", "", "", "plugin:event|listen").ok());
+  EXPECT_TRUE(check_page_call("main", "", "", "plugin:event|listen").has_value());
 }
 
 TEST(CommandKey, IsThePrefixTheGroupABarAndTheCommand) {
@@ -115,7 +112,7 @@ void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
 class OpenUrlScopeTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(OpenUrlScopeTest, AllowsOnlyWebMailAndPhoneUrls) {
-  const auto refusal = failure_text(check_open_url(GetParam().url));
+  const auto refusal = (check_open_url(GetParam().url));
   if (GetParam().allowed) {
     EXPECT_FALSE(refusal.has_value()) << GetParam().url;
   } else {
@@ -153,7 +150,7 @@ TEST(PageScripts, CallOnlyGrantedKeysOrDeliberatelyRefusedOnes) {
          it != std::sregex_iterator(); ++it) {
       const std::string key = it->str();
       ++keys_seen;
-      const bool granted = check_page_call("main", kLocal, kLocal, key).ok();
+      const bool granted = !check_page_call("main", kLocal, kLocal, key).has_value();
       EXPECT_TRUE(granted || refused.contains(key)) << script.name << " calls " << key;
     }
   }
