@@ -428,6 +428,8 @@ describe('changing the endpoint', () => {
     expect(server.requests.map((r) => r.route)).toEqual(['GET /api/health', 'GET /api/status']);
     expect(fake.link()).not.toBe(link);
     expect(fake.link().url).toBe('http://10.0.0.9:30120');
+    // The engine takes its tones and sounds from the new server too.
+    expect(fake.audio.repoint).toHaveBeenCalledOnce();
   });
 
   test('the new server joins its own first channel, not the channel joined at the old one', async () => {
