@@ -18,6 +18,9 @@ vi.mock('../audio', () => {
     constructor(basePath: string) {
       this.basePath = basePath;
     }
+    clear() {
+      audio.calls.push(`clear tone tables under ${this.basePath}`);
+    }
   }
   class AudioManager {
     toneManager: ToneManager;
@@ -32,6 +35,9 @@ vi.mock('../audio', () => {
     }
     mergeTones(model: string, tones: Record<string, unknown>) {
       audio.calls.push(`mergeTones ${model} ${Object.keys(tones).join(',')}`);
+    }
+    getModel() {
+      return 'default';
     }
     async setModel(model: string) {
       audio.calls.push(`setModel ${model}`);
@@ -125,6 +131,26 @@ describe('creating the engine on first need', () => {
     const engine = (await page.port.ensure()) as unknown as Record<string, unknown>;
     expect((engine.toneManager as { basePath: string }).basePath).toBe('http://10.0.0.5:30120/client/radios');
     expect(engine.bgAudioBasePath).toBe('http://10.0.0.5:30120/client/radios/default/sounds');
+  });
+
+  it('after a change of server the engine takes tones and sounds from the new one and reloads its tone tables', async () => {
+    const page = await freshPage();
+    page.setDispatchState({ isDesktopApp: true, desktopEndpoint: 'http://a.example:30120' });
+    const engine = (await page.port.ensure()) as unknown as Record<string, unknown>;
+    audio.calls.length = 0;
+    page.setDispatchState('desktopEndpoint', 'http://b.example:30120');
+    page.port.repoint();
+    expect((engine.toneManager as { basePath: string }).basePath).toBe('http://b.example:30120/client/radios');
+    expect(engine.bgAudioBasePath).toBe('http://b.example:30120/client/radios/default/sounds');
+    // The old server's tables (its merged tones included) go before the new server's load.
+    expect(audio.calls).toEqual(['clear tone tables under http://b.example:30120/client/radios', 'setModel default']);
+    expect(audio.made).toHaveLength(1);
+  });
+
+  it('a change of server before any engine exists makes none', async () => {
+    const page = await freshPage();
+    page.port.repoint();
+    expect(audio.made).toEqual([]);
   });
 
   it.each([

@@ -29,13 +29,16 @@ export function applyVolumes(): void {
   engine.setToneVolume(typeof sfxVolume === 'number' ? sfxVolume : 50);
 }
 
+const toneRoot = 'client/radios';
+const soundRoot = 'client/radios/default/sounds';
+
 async function createEngine(): Promise<AudioEngine> {
   const audio = await loadEngineModule();
-  const manager = new audio.AudioManager(new audio.ToneManager(serverAssetUrl('client/radios')));
+  const manager = new audio.AudioManager(new audio.ToneManager(serverAssetUrl(toneRoot)));
   // From here on every caller gets this engine, also while the rest of the set-up runs.
   engine = manager;
   manager.setVolumeMultipliers(VOICE_MULTIPLIER, TONE_MULTIPLIER);
-  manager.bgAudioBasePath = serverAssetUrl('client/radios/default/sounds');
+  manager.bgAudioBasePath = serverAssetUrl(soundRoot);
   await fetchTones();
   await manager.setModel('default');
   // Permission and devices only: the stream opens at the first transmission.
@@ -60,6 +63,20 @@ export function ensureAudioEngine(): Promise<AudioEngine> {
   // reaches the callers waiting now, and later calls get that engine.
   creation.catch((err: unknown) => console.error('[dispatch] Failed to create the audio engine:', err));
   return creation;
+}
+
+/**
+ * A change of server: tones and sounds come from the new server from now on. The old server's
+ * tables are dropped and the current model's reloaded; the new server's own tones are merged in
+ * by the next tone fetch.
+ */
+export function repointAudioEngine(): void {
+  if (!engine) return;
+  const tones = engine.toneManager;
+  tones.basePath = serverAssetUrl(toneRoot);
+  tones.clear();
+  engine.bgAudioBasePath = serverAssetUrl(soundRoot);
+  engine.setModel(engine.getModel()).catch((err: unknown) => console.warn('[dispatch] Tone tables not reloaded:', err instanceof Error ? err.message : err));
 }
 
 /** The P25 voice path on the engine; the vocoder module's address first, when one is given. */

@@ -1,5 +1,5 @@
 // The audio-engine port of the page over the engine module's handle.
-import { applyVolumes, ensureAudioEngine, existingAudioEngine, patchEngineForP25 } from './audioEngine';
+import { applyVolumes, ensureAudioEngine, existingAudioEngine, patchEngineForP25, repointAudioEngine } from './audioEngine';
 import type { AudioEnginePort } from './ports';
 
 export const audioEnginePort: AudioEnginePort = {
@@ -7,4 +7,5 @@ export const audioEnginePort: AudioEnginePort = {
   ensure: ensureAudioEngine,
   applyVolumes,
   enableP25: patchEngineForP25,
+  repoint: repointAudioEngine,
 };

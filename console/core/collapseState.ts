@@ -1,5 +1,6 @@
 // Folded zones, channel cards and the transmission-log column, kept under "dispatch_collapse".
 import { produce } from 'solid-js/store';
+import { readStoredText } from './savedSettings';
 import { dispatchState, setDispatchState } from './state';
 
 export interface CollapseState {
@@ -11,7 +12,7 @@ export interface CollapseState {
 const collapseKey = 'dispatch_collapse';
 
 export function loadCollapseState(): CollapseState {
-  const text = localStorage.getItem(collapseKey);
+  const text = readStoredText(collapseKey);
   if (text === null) return {};
   try {
     const parsed: unknown = JSON.parse(text);

@@ -165,9 +165,10 @@ describe('the connect sequence', () => {
     await vi.advanceTimersByTimeAsync(6000);
     expect(polls()).toBe(4);
     link.drop();
-    await vi.advanceTimersByTimeAsync(900);
+    expect(core.statusPollTimer).toBeUndefined();
     const atDrop = polls();
-    await vi.advanceTimersByTimeAsync(50);
+    // Past the ticks the poll would have had at 8, 10 and 12 s.
+    await vi.advanceTimersByTimeAsync(7000);
     expect(polls()).toBe(atDrop);
   });
 });
@@ -427,6 +428,8 @@ describe('changing the endpoint', () => {
     expect(server.requests.map((r) => r.route)).toEqual(['GET /api/health', 'GET /api/status']);
     expect(fake.link()).not.toBe(link);
     expect(fake.link().url).toBe('http://10.0.0.9:30120');
+    // The engine takes its tones and sounds from the new server too.
+    expect(fake.audio.repoint).toHaveBeenCalledOnce();
   });
 
   test('the new server joins its own first channel, not the channel joined at the old one', async () => {
@@ -461,5 +464,109 @@ describe('changing the endpoint', () => {
     await applyEndpoint('http://10.0.0.9:30120//');
     expect(dispatchState.desktopEndpoint).toBe('http://10.0.0.9:30120/');
     expect([dispatchState.authenticated, dispatchState.authModalOpen]).toEqual([false, true]);
+  });
+});
+
+describe('steps overtaken by a sign-out or a change of server', () => {
+  const origin = window.location.origin;
+
+  test('a sign-out while a reconnect waits on its restore stays signed out: no new link, no reload', async () => {
+    writeSessionCookies('2L-319', 's1', 't1', origin);
+    const link = await connected();
+    server.routes['GET /api/status'] = later(5000, { json: {} });
+    link.drop();
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(routes().at(-1)).toBe('GET /api/status');
+    logout();
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(fake.links).toHaveLength(1);
+    expect(fake.page.reloads).toBe(0);
+    expect([dispatchState.authenticated, dispatchState.authModalOpen, dispatchState.sessionId]).toEqual([false, true, '']);
+    expect(document.cookie).not.toContain('dispatch_session=');
+  });
+
+  test('a sign-out while a failing reconnect restore waits re-arms no reconnection', async () => {
+    writeSessionCookies('2L-319', 's1', 't1', origin);
+    const link = await connected();
+    server.routes['GET /api/status'] = later(3000, { status: 401 });
+    server.routes['POST /radio/dispatch/reauth'] = { status: 401 };
+    link.drop();
+    await vi.advanceTimersByTimeAsync(1500);
+    logout();
+    await vi.advanceTimersByTimeAsync(20000);
+    expect([fake.links.length, fake.page.reloads]).toEqual([1, 0]);
+  });
+
+  test("a restore that waits at the old server while the server changes never takes the old session to the new one", async () => {
+    setDispatchState({ authenticated: false, sessionId: '', authToken: '' });
+    writeSessionCookies('2L-319', 's1', 't1', origin);
+    server.routes['GET /api/status'] = later(3000, { json: {} });
+    server.routes['GET /api/health'] = { json: {} };
+    const restored = restoreSession();
+    await vi.advanceTimersByTimeAsync(100);
+    const changed = applyEndpoint('http://10.0.0.9:30120');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(await restored).toBe(false);
+    await changed;
+    expect(fake.links).toEqual([]);
+    expect([dispatchState.authenticated, dispatchState.authToken, dispatchState.authModalOpen]).toEqual([false, '', true]);
+    expect(document.cookie).not.toContain('dispatch_session_server=' + encodeURIComponent('http://10.0.0.9:30120'));
+  });
+
+  test('a token the store holds from the old server is not offered to the new one', async () => {
+    vi.useRealTimers();
+    setDispatchState({ authenticated: true, sessionId: 's1', authToken: 't1' });
+    core.sessionIssuer = 'http://10.0.0.1:30120';
+    server.routes['GET /api/health'] = { json: {} };
+    await applyEndpoint('http://10.0.0.9:30120');
+    expect(routes()).toEqual(['GET /api/health']);
+    expect(fake.links).toEqual([]);
+  });
+
+  test.each([
+    ['a sign-out', () => logout()],
+    ['a change of server', () => void applyEndpoint('http://10.0.0.9:30120')],
+  ])('a configuration that answers after %s does not bring the old board back', async (_, change) => {
+    server.routes['GET /api/health'] = { json: {} };
+    server.routes['GET /radio/dispatch/config'] = later(2000, { json: config });
+    await connected();
+    change();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect([dispatchState.zones.length, dispatchState.currentChannel]).toEqual([0, '']);
+    expect(fake.toastTitles()).not.toContain('Dispatch panel ready!');
+  });
+
+  test('the connect sequence of a replaced link neither joins nor reports ready', async () => {
+    server.routes['GET /radio/dispatch/status'] = later(500, { json: status });
+    const old = await connected();
+    connectSocket();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(old.sentNames()).not.toContain('setSpeakerChannel');
+    expect(fake.toastTitles()).toEqual(['Loading dispatch data...']);
+  });
+
+  test.each([
+    ['a sign-out', () => logout()],
+    ['a change of server', () => void applyEndpoint('http://10.0.0.9:30120')],
+  ])('a push-to-talk held across %s ends with its tail on the old link and sends nothing after', async (_, change) => {
+    server.routes['GET /api/health'] = { json: {} };
+    const link = await connected();
+    await vi.advanceTimersByTimeAsync(0);
+    const { startPtt } = await import('./actions/ptt');
+    startPtt();
+    await vi.advanceTimersByTimeAsync(0);
+    const engine = fake.audio.engine!;
+    engine.chunk('a');
+    await vi.advanceTimersByTimeAsync(0);
+    change();
+    engine.chunk('late');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(link.delivered.filter(([name]) => name === 'setTalking' || name === 'voice').map(([name, arg]) => [name, name === 'voice' ? (arg as { data: string }).data : arg])).toEqual([
+      ['setTalking', true],
+      ['voice', 'a'],
+      ['setTalking', false],
+    ]);
+    expect([dispatchState.pttActive, engine.recording]).toEqual([false, false]);
+    for (const other of fake.links.slice(1)) expect(other.sentNames()).not.toContain('voice');
   });
 });

@@ -6,11 +6,14 @@ import { expireSessionCookies } from './cookies';
 import { pushDesktopSettings } from './hostSettings';
 import { hasRealtimeSocket, sendEvent, sendUserInfo } from './outgoing';
 import { ports, type LinkOptions, type RealtimeLink } from './ports';
+import { endReception } from './receiveEffects';
 import { core, dispatcherServerId, dispatchState, setDispatchState } from './state';
+import { applyToneTable, requestToneTable } from './toneList';
+import { closeLiveTransmissionRecords } from './transmissionLog';
 import { serverBaseUrl } from './wire/http';
 import * as payloads from './wire/payloads';
-import { fetchTones, onDispatchNotification, onPatchCreated, onPatchRemoved, onServerTone } from './actions/alerts';
-import { requestStatus, resetBoard } from './actions/board';
+import { onDispatchNotification, onPatchCreated, onPatchRemoved, onServerTone } from './actions/alerts';
+import { applyConfig, applyStatusAnswer, mergeStatusIntoBoard, requestConfig, requestStatus, resetBoard } from './actions/board';
 import {
   joinFirstChannelIfNone,
   onChannelState,
@@ -30,7 +33,16 @@ import {
   onUpdateSirenList,
   onVoice,
 } from './actions/reception';
-import { acceptReturnedSession, clearSessionFields, fetchServerInfo, requestSignIn, restoreSavedSession } from './actions/session';
+import { endPushToTalk } from './actions/ptt';
+import {
+  applySession,
+  clearSessionFields,
+  fetchServerInfo,
+  reauthenticate,
+  requestSignIn,
+  savedSession,
+  validateSession,
+} from './actions/session';
 
 export const heartbeatIntervalMs = 5000;
 export const staleAfterMs = 10000;
@@ -39,27 +51,82 @@ export const linkTimeoutMs = 5000;
 /** A failure noted later than this after the first failure of its series reloads the page. */
 export const reloadAfterFailingMs = 5000;
 
+// ---- Generations: every step that waits checks that its session and link are still current
+
+/** Ends a sequence whose session or link was replaced or ended while one of its steps waited. */
+class Superseded extends Error {
+  constructor() {
+    super('superseded by a newer session or link');
+  }
+}
+
+/** The session or link changes: whatever still waits under the old one will not act. */
+function nextGeneration(): void {
+  core.generation += 1;
+}
+
+/** Waits for one step of a sequence begun under `generation`; an overtaken sequence ends here. */
+async function settled<T>(generation: number, step: Promise<T>): Promise<T> {
+  const result = await step;
+  if (generation !== core.generation) throw new Superseded();
+  return result;
+}
+
+/** Runs a sequence under the current generation; one that is overtaken ends quietly with `otherwise`. */
+async function whileCurrent<T>(body: (generation: number) => Promise<T>, otherwise: T): Promise<T> {
+  try {
+    return await body(core.generation);
+  } catch (err) {
+    if (err instanceof Superseded) return otherwise;
+    throw err;
+  }
+}
+
 // ---- Sign-in and sign-out
 
-export async function login(callsign: string, nacId: string): Promise<boolean> {
-  if (!(await requestSignIn(callsign, nacId))) return false;
-  connectSocket();
+export function login(callsign: string, nacId: string): Promise<boolean> {
+  return whileCurrent(async (generation) => {
+    const session = await settled(generation, requestSignIn(callsign, nacId));
+    if (!session) return false;
+    applySession(session);
+    connectSocket();
+    return true;
+  }, false);
+}
+
+/**
+ * The saved session validated, else renewed by re-authentication; then the link comes up, or a
+ * renewed session is announced on the live one. Nothing is applied once the sequence is overtaken.
+ */
+async function restoreUnder(generation: number): Promise<boolean> {
+  const saved = savedSession();
+  if (!saved) return false;
+  if (await settled(generation, validateSession(saved.sessionId, saved.authToken))) {
+    applySession(saved);
+    if (!dispatchState.connected) connectSocket();
+    return true;
+  }
+  const renewed = await settled(generation, reauthenticate(saved.authToken, saved.callsign));
+  if (renewed === undefined) return false;
+  applySession({ ...saved, sessionId: renewed });
+  if (dispatchState.connected) announceSession(renewed);
+  else connectSocket();
   return true;
 }
 
 /** Restores the saved session and brings the link up, or announces a renewed session on a live link. */
-export async function restoreSession(): Promise<boolean> {
-  const restored = await restoreSavedSession();
-  if (!restored) return false;
-  if (restored.renewed && dispatchState.connected) announceSession(restored.sessionId);
-  else if (!dispatchState.connected) connectSocket();
-  return true;
+export function restoreSession(): Promise<boolean> {
+  return whileCurrent(restoreUnder, false);
 }
 
-export async function acceptOAuthSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
-  if (!(await acceptReturnedSession(sessionId, token, callsign))) return false;
-  connectSocket();
-  return true;
+export function acceptOAuthSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
+  return whileCurrent(async (generation) => {
+    const issuer = serverBaseUrl();
+    if (!(await settled(generation, validateSession(sessionId, token)))) return false;
+    applySession({ sessionId, authToken: token, callsign: callsign || 'Dispatch', alwaysStoreCallsign: true, issuer });
+    connectSocket();
+    return true;
+  }, false);
 }
 
 /** A session renewed while the link stays connected. */
@@ -67,42 +134,69 @@ export function announceSession(sessionId: string): void {
   if (!hasRealtimeSocket()) return;
   sendEvent('setDispatchSession', sessionId);
   sendUserInfo(dispatchState.callsign);
-  void fetchTones();
+  void fetchTonesForLink();
   startStatusPoll(500);
-  void fetchStatus().finally(() => {
+  void whileCurrent(async (generation) => {
+    await settled(generation, fetchStatus());
     restoreChannels();
     joinFirstChannelIfNone();
-  });
+  }, undefined);
 }
 
+/** Closing the link also ends the followed reception; a held push-to-talk ends first, on the old link. */
 export function logout(): void {
+  endPushToTalk();
   disconnectSocket();
   expireSessionCookies();
   resetBoard(clearSessionFields);
 }
 
-/** The endpoint dialog's change of server: a new server means a new board and a new session. */
+/**
+ * The endpoint dialog's change of server: a new server means a new board and a new session.
+ * The old link closes before the host is asked, so nothing of the old session reaches the new server.
+ */
 export async function applyEndpoint(url: string): Promise<void> {
   setDispatchState({ desktopEndpoint: url.trim().replace(/\/$/, ''), endpointModalOpen: false });
-  await pushDesktopSettings();
+  endPushToTalk();
   disconnectSocket();
   // The old server's channel may not exist on the new one; its first channel is joined instead.
   core.rememberedSpeakerChannel = '';
   resetBoard();
-  await fetchServerInfo();
-  if (!(await restoreSession())) setDispatchState({ authenticated: false, authModalOpen: true });
+  ports.audio.repoint();
+  await whileCurrent(async (generation) => {
+    await settled(generation, pushDesktopSettings());
+    await settled(generation, fetchServerInfo());
+    if (!(await restoreUnder(generation))) setDispatchState({ authenticated: false, authModalOpen: true });
+  }, undefined);
 }
 
-// ---- Status
+// ---- Status and tones
 
-/** The status fetch; a 401 starts one session restore at a time, and a failed restore signs out. */
-export async function fetchStatus(): Promise<void> {
-  if ((await requestStatus()) !== 'unauthorized') return;
+/**
+ * The status fetch: caches and board merge, or the configuration while the board is empty. A 401
+ * starts one session restore at a time, and a failed restore signs out.
+ */
+export function fetchStatus(): Promise<void> {
+  return whileCurrent(async (generation) => {
+    const answer = await settled(generation, requestStatus());
+    if (answer === 'unauthorized') return restoreAfterUnauthorized(generation);
+    if (!answer) return;
+    applyStatusAnswer(answer);
+    if (dispatchState.zones.length === 0) {
+      const config = await settled(generation, requestConfig());
+      if (config) applyConfig(config);
+      return;
+    }
+    mergeStatusIntoBoard(answer.panicStatus);
+  }, undefined);
+}
+
+async function restoreAfterUnauthorized(generation: number): Promise<void> {
   if (core.restoreInFlight) return;
   core.restoreInFlight = true;
   let restored = false;
   try {
-    restored = await restoreSession();
+    restored = await restoreUnder(generation);
   } finally {
     core.restoreInFlight = false;
   }
@@ -110,6 +204,14 @@ export async function fetchStatus(): Promise<void> {
     disconnectSocket();
     setDispatchState({ authenticated: false, authModalOpen: true });
   }
+}
+
+/** The tone table of the current server, applied only while the link that asked is current. */
+function fetchTonesForLink(): Promise<void> {
+  return whileCurrent(async (generation) => {
+    const table = await settled(generation, requestToneTable());
+    if (table) applyToneTable(table);
+  }, undefined);
 }
 
 export function startStatusPoll(intervalMs: number): void {
@@ -146,6 +248,7 @@ function dropLink(): void {
 
 /** Opens a new link, replacing any existing one (which gets no disconnect handling). */
 export function connectSocket(): void {
+  nextGeneration();
   dropLink();
   const link = ports.link.open(serverBaseUrl(), linkOptions());
   core.realtimeSocket = link;
@@ -155,6 +258,8 @@ export function connectSocket(): void {
 
 /** Closes the link on the console's own request: nothing reconnects afterwards. */
 export function disconnectSocket(): void {
+  nextGeneration();
+  endReception();
   stopHeartbeat();
   stopStatusPoll();
   cancelReconnect();
@@ -213,6 +318,7 @@ export function registerSocketHandlers(link: RealtimeLink): void {
   link.on('connect_error', (err: unknown) => {
     if (link !== core.realtimeSocket) return;
     console.warn('[dispatch] Realtime link failed to connect:', err instanceof Error ? err.message : err);
+    nextGeneration();
     setDispatchState('connected', false);
     scheduleReconnect();
   });
@@ -235,19 +341,25 @@ function onConnect(): void {
   sendEvent('setDispatchSession', dispatchState.sessionId);
   sendUserInfo(dispatchState.callsign);
   ports.toasts.show({ id: 'dispatch-loading', title: 'Loading dispatch data...', type: 'info', duration: 10000 });
-  void fetchTones();
-  void fetchStatus().finally(() => {
+  void fetchTonesForLink();
+  // Only for this link: one replaced or closed meanwhile neither joins nor reports ready.
+  void whileCurrent(async (generation) => {
+    await settled(generation, fetchStatus());
     joinFirstChannelIfNone();
     ports.timers.setTimeout(() => {
+      if (generation !== core.generation) return;
       ports.toasts.update('dispatch-loading', { title: 'Dispatch panel ready!', type: 'success', duration: 3000 });
     }, 1000);
-  });
+  }, undefined);
   startStatusPoll(2000);
   restoreChannels();
 }
 
 /** The link went down: after a drop a reconnect follows; after the console's own close none does. */
 function handleLinkLoss(reconnect: boolean): void {
+  nextGeneration();
+  endReception();
+  closeLiveTransmissionRecords(ports.timers.now());
   setDispatchState({ connected: false, healthStatus: 'disconnected' });
   stopStatusPoll();
   ports.audio.existing()?.stopAllBackgroundSounds?.();
@@ -321,13 +433,12 @@ export function scheduleReconnect(): void {
   core.reconnectTimer = ports.timers.setTimeout(() => {
     core.reconnectTimer = undefined;
     if (dispatchState.connected) return;
-    void restoreSession()
-      .catch((err) => {
-        console.error('[dispatch] Session restore failed:', err);
-        return false;
-      })
-      .then((restored) => {
-        if (!restored) scheduleReconnect();
-      });
+    // A sign-out or change of server while the restore waits ends the series with it.
+    void whileCurrent(async (generation) => {
+      if (!(await restoreUnder(generation))) scheduleReconnect();
+    }, undefined).catch((err) => {
+      console.error('[dispatch] Session restore failed:', err);
+      scheduleReconnect();
+    });
   }, delay);
 }

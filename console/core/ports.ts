@@ -79,6 +79,11 @@ export interface AudioEnginePort {
    * (a module already loaded keeps its own).
    */
   enableP25(engine: AudioEngine, vocoderUrl?: string): Promise<void>;
+  /**
+   * After a change of server: an existing engine takes its tones and sounds from the new one, its
+   * tone tables emptied and reloaded from there.
+   */
+  repoint(): void;
 }
 
 export type TimerHandle = ReturnType<typeof setTimeout>;
@@ -159,6 +164,7 @@ function uninstalledPorts(): Ports {
       ensure: () => Promise.reject(new Error('no audio engine installed')),
       applyVolumes: () => {},
       enableP25: () => Promise.reject(new Error('no audio engine installed')),
+      repoint: () => {},
     },
     timers: pageTimers,
     link: {

@@ -73,12 +73,21 @@ export const dispatcherServerId = computeDispatcherServerId();
 export interface CoreValues {
   /** The current realtime link; every outgoing event goes through it. */
   realtimeSocket: RealtimeLink | undefined;
+  /**
+   * The session and link the console works on: a new number whenever either is replaced or
+   * ended, so a step that waited under an older one knows not to act.
+   */
+  generation: number;
+  /** The server that issued the store's session; its token goes to no other. */
+  sessionIssuer: string;
   playTransmissionEffects: boolean;
   analogTransmissionEffects: boolean;
   /** Radio-effects settings received before the audio engine existed. */
   pendingRadioFx: Record<string, unknown> | undefined;
   mainChannelBusy: boolean;
   followedTalker: number | null;
+  /** The frequency key the followed talker talks on. */
+  followedFrequency: string;
   heartbeatTimer: TimerHandle | undefined;
   sweepTimer: TimerHandle | undefined;
   statusPollTimer: TimerHandle | undefined;
@@ -112,11 +121,14 @@ export interface CoreValues {
 function initialCoreValues(): CoreValues {
   return {
     realtimeSocket: undefined,
+    generation: 0,
+    sessionIssuer: '',
     playTransmissionEffects: true,
     analogTransmissionEffects: true,
     pendingRadioFx: undefined,
     mainChannelBusy: false,
     followedTalker: null,
+    followedFrequency: '',
     heartbeatTimer: undefined,
     sweepTimer: undefined,
     statusPollTimer: undefined,

@@ -36,12 +36,10 @@ export function toneEntries(table: Record<string, unknown>): ToneEntry[] {
 }
 
 /**
- * The tone fetch: merged into the engine at once when it exists, else once it has been created
+ * A fetched table: merged into the engine at once when it exists, else once it has been created
  * (which fetches the table a second time for itself).
  */
-export async function fetchTones(): Promise<void> {
-  const table = await requestToneTable();
-  if (!table) return;
+export function applyToneTable(table: Record<string, unknown>): void {
   const existing = ports.audio.existing();
   if (existing) existing.mergeTones('default', table);
   else {
@@ -51,4 +49,10 @@ export async function fetchTones(): Promise<void> {
     );
   }
   setDispatchState('tones', toneEntries(table));
+}
+
+/** The tone fetch; the lifecycle runs the same two steps for the link it belongs to. */
+export async function fetchTones(): Promise<void> {
+  const table = await requestToneTable();
+  if (table) applyToneTable(table);
 }

@@ -36,6 +36,7 @@ function channelOf(key: string): { channelName: string; zoneName: string } {
   return found;
 }
 
+/** A repeated start of the same talker on the same channel ends the record before it. */
 export function openTransmissionRecord(id: string, key: string, crossChannel: boolean, now: number): void {
   const record: TransmissionRecord = {
     id: `${id}_${key}_${now}`,
@@ -47,7 +48,22 @@ export function openTransmissionRecord(id: string, key: string, crossChannel: bo
     endTime: null,
     crossChannel,
   };
-  setDispatchState('transmissions', (list) => [record, ...list].slice(0, maxTransmissions));
+  setDispatchState(
+    produce((s) => {
+      for (const live of s.transmissions) if (live.endTime === null && live.speakerId === id && live.frequency === key) live.endTime = now;
+      s.transmissions = [record, ...s.transmissions].slice(0, maxTransmissions);
+    }),
+  );
+}
+
+/** The link went down: no stop of a live record will arrive any more. */
+export function closeLiveTransmissionRecords(now: number): void {
+  setDispatchState(
+    'transmissions',
+    produce((list) => {
+      for (const live of list) if (live.endTime === null) live.endTime = now;
+    }),
+  );
 }
 
 /** Closes the newest live record of this talker on this frequency. */

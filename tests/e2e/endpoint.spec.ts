@@ -3,45 +3,8 @@
 import type { Page } from '@playwright/test';
 import net from 'node:net';
 import path from 'node:path';
-// @ts-expect-error plain ESM module without type declarations
-import { loadScenario, startDispatchServer } from '../dispatch-server/server.mjs';
+import { aSecondServer, endpointDialog, firstLaunch, hostCalls, withHostBridge, type HostSettings } from './desktopHost';
 import { boardLoaded, expect, outputDir, signInWithNac, test } from './fixtures';
-
-interface HostSettings {
-  endpoint: string;
-  ptt_key: string;
-  ptt_type: string;
-  ptt_mouse_button: number;
-  has_configured_endpoint: boolean;
-}
-
-/** A bridge like the desktop host's, keeping its settings in the page and recording every call. */
-async function withHostBridge(page: Page, settings: HostSettings) {
-  await page.addInitScript((initial) => {
-    let stored = initial;
-    const calls: Array<[string, unknown]> = [];
-    Object.assign(window, { __hostCalls: calls });
-    Object.defineProperty(window, '__VELLICOR__', {
-      value: {
-        core: {
-          invoke: async (command: string, args: { newSettings?: typeof initial } = {}) => {
-            calls.push([command, args]);
-            if (command === 'get_settings') return stored;
-            if (command === 'update_settings' && args.newSettings) {
-              stored = args.newSettings;
-              return null;
-            }
-            throw `command ${command} not found`;
-          },
-        },
-        event: { listen: async () => () => {} },
-      },
-    });
-  }, settings);
-}
-
-const hostCalls = (page: Page, command: string) =>
-  page.evaluate((name) => (window as unknown as { __hostCalls: Array<[string, unknown]> }).__hostCalls.filter(([c]) => c === name).map(([, a]) => a), command);
 
 function closedPort(): Promise<number> {
   return new Promise((resolve) => {
@@ -52,29 +15,10 @@ function closedPort(): Promise<number> {
   });
 }
 
-const firstLaunch = (endpoint: string): HostSettings => ({ endpoint, ptt_key: 'T', ptt_type: 'keyboard', ptt_mouse_button: 0, has_configured_endpoint: false });
-
-async function aSecondServer() {
-  const scenario = await loadScenario('basic');
-  scenario.serverName = 'Harbor District';
-  scenario.zones = { harbor: { name: 'Harbor', nacIds: ['141'], Channels: { '1': { frequency: 462.55, name: 'Harbor Ops' } } } };
-  return startDispatchServer({ scenario, port: 0 });
-}
-
 /** A screenshot once the field's colour transitions have ended. */
 async function shoot(page: Page, options: { path: string }) {
   await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished)));
   await page.screenshot(options);
-}
-
-function endpointDialog(page: Page) {
-  const dialog = page.getByRole('dialog');
-  return {
-    dialog,
-    field: dialog.getByLabel('Server URL'),
-    status: dialog.getByRole('status'),
-    apply: dialog.getByRole('button', { name: 'Apply & Continue' }),
-  };
 }
 
 test.describe('first launch in the desktop host', () => {

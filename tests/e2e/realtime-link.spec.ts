@@ -27,7 +27,8 @@ test.describe('connect sequence', () => {
   test('remembered channels are re-announced on a new link and nothing is auto-joined', async ({ page, dispatch, openHarness }) => {
     await openHarness();
     await harnessLogin(page);
-    await page.waitForFunction(() => window.vp.state.currentChannel === '154.755');
+    // The first link's sequence has run to its end: a link dropped before that reports nothing.
+    await page.waitForFunction(() => window.vp.toasts.some((t) => t.title === 'Dispatch panel ready!'));
     await page.evaluate(() => {
       window.vp.joinChannel('155.1');
       window.vp.startScanning('453.5');

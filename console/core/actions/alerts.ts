@@ -8,6 +8,7 @@ import { frequencyKey } from '../frequency';
 import { notify, type NotifyType } from '../notify';
 import { sendEvent } from '../outgoing';
 import { ports } from '../ports';
+import { endReceptionIfUnmonitored } from '../receiveEffects';
 import type { AlertDefinition, Patch } from '../records';
 import { core, dispatchState, removeScannedChannels, setDispatchState } from '../state';
 import { isObject } from '../wire/answers';
@@ -138,6 +139,7 @@ export function onPatchCreated(patch: Patch): void {
 
 export function onPatchRemoved({ id }: { id: string | number }): void {
   setDispatchState('activePatches', (list) => list.filter((p) => p.id !== id));
+  endReceptionIfUnmonitored();
 }
 
 export type PatchResult = { success: true } | { success: false; error: string };

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { channelStateCache, core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from '../state';
 import { installFakePorts, type FakePorts } from '../testing/fakePorts';
 import { installFakeServer, type FakeAnswer } from '../testing/testServer';
-import { fetchConfig, requestStatus, resetBoard } from './board';
+import { fetchStatus } from '../lifecycle';
+import { fetchConfig, resetBoard } from './board';
 
 const config = {
   zones: {
@@ -37,8 +38,8 @@ function answerStatus(body: FakeAnswer) {
 
 async function boardWith(first: Record<string, unknown>) {
   answerStatus({ json: status(first) });
-  await requestStatus(); // empty board: fetches the configuration
-  await requestStatus(); // merges
+  await fetchStatus(); // empty board: fetches the configuration
+  await fetchStatus(); // merges
 }
 
 function users(key: string) {
@@ -87,7 +88,7 @@ describe('status merge', () => {
     expect(dispatchState.userCount).toBe(2);
 
     answerStatus({ json: status({ channels: { '154.755': { speakers: [12], listeners: [] } } }) });
-    await requestStatus();
+    await fetchStatus();
     expect(users('154.755').map((u) => [u.id, u.transmitting])).toEqual([['12', false]]);
     expect(dispatchState.userCount).toBe(1);
     expect(playerInfoCache.has(7)).toBe(false);
@@ -96,7 +97,7 @@ describe('status merge', () => {
   test('a user keeps its identity across merges', async () => {
     await boardWith({ channels: { '154.755': { speakers: [7] } } });
     const before = dispatchState.zones[0].channels[0].users[0];
-    await requestStatus();
+    await fetchStatus();
     expect(dispatchState.zones[0].channels[0].users[0]).toBe(before);
   });
 
@@ -129,7 +130,7 @@ describe('status merge', () => {
     expect(rows.map((u) => u.id)).toEqual([String(dispatcherServerId), '-2000', '7', '8']);
     expect(rows[0].name).toBe('2L-319');
     expect(rows[1]).toMatchObject({ name: 'Other desk', nacId: (2000).toString(16).toUpperCase() });
-    await requestStatus();
+    await fetchStatus();
     expect(users('154.755')[0].name).toBe('2L-319');
   });
 
@@ -137,19 +138,19 @@ describe('status merge', () => {
     const panic = { users: { 7: { name: 'Reyes' } }, channels: { '154.755': { speakers: [7] } }, panicStatus: { '154.755': [7] } };
     await boardWith(panic);
     expect(panicToasts()).toEqual(['PANIC: Reyes on 154.755 MHz']);
-    await requestStatus();
+    await fetchStatus();
     expect(panicToasts()).toHaveLength(1);
     answerStatus({ json: status({ ...panic, panicStatus: {} }) });
-    await requestStatus();
+    await fetchStatus();
     expect(users('154.755')[0].panic).toBe(false);
     answerStatus({ json: status({ ...panic, panicStatus: { '154.755': { 7: true } } }) });
-    await requestStatus();
+    await fetchStatus();
     expect(panicToasts()).toHaveLength(2);
   });
 
   test('the first pass with an empty board loads the configuration and merges nothing', async () => {
     answerStatus({ json: status({ channels: { '154.755': { speakers: [7] } }, panicStatus: { '154.755': [7] } }) });
-    await requestStatus();
+    await fetchStatus();
     expect(server.requests.map((r) => r.route)).toEqual(['GET /radio/dispatch/status', 'GET /radio/dispatch/config']);
     expect(users('154.755').map((u) => [u.id, u.panic])).toEqual([['7', false]]);
     expect(panicToasts()).toEqual([]);
@@ -209,7 +210,7 @@ describe('malformed entries of a status answer are skipped, the rest is merged',
     await boardWith(baseline);
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     answerStatus({ json: status({ ...baseline, ...change }) });
-    expect(await requestStatus()).toBe('merged');
+    await fetchStatus();
     expect(warn.mock.calls.map((c) => String(c[0]))).toContainEqual(expect.stringContaining(`[dispatch] Skipping ${where}:`));
     expect(Object.fromEntries(Object.keys(names).map((key) => [key, users(key).map((u) => u.name)]))).toEqual(names);
     expect({ ...dispatchState.activeAlerts }).toEqual(alerts);
@@ -220,7 +221,7 @@ describe('malformed entries of a status answer are skipped, the rest is merged',
     await boardWith(baseline);
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     answerStatus({ json: status({ ...baseline, panicStatus: { '154.755': 7, '155.1': [12] } }) });
-    await requestStatus();
+    await fetchStatus();
     expect([users('154.755')[0].panic, users('155.1')[0].panic]).toEqual([false, true]);
     expect(panicToasts()).toEqual(['PANIC: Park on 155.1 MHz']);
   });
@@ -234,7 +235,7 @@ describe('malformed entries of a status answer are skipped, the rest is merged',
     const cacheBefore = JSON.stringify([...channelStateCache]);
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     answerStatus(answer);
-    expect(await requestStatus()).toBe('failed');
+    await fetchStatus();
     expect(error).toHaveBeenCalledWith('[dispatch] Failed to fetch status:', expect.any(Error));
     expect(JSON.stringify(dispatchState.zones)).toBe(zonesBefore);
     expect(JSON.stringify([...channelStateCache])).toBe(cacheBefore);
@@ -244,7 +245,7 @@ describe('malformed entries of a status answer are skipped, the rest is merged',
   test('a network failure of the status is logged', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     delete server.routes['GET /radio/dispatch/status'];
-    expect(await requestStatus()).toBe('failed');
+    await fetchStatus();
     expect(error).toHaveBeenCalledWith('[dispatch] Failed to fetch status:', expect.any(TypeError));
   });
 });
@@ -253,16 +254,10 @@ describe('malformed entries of a configuration are skipped, the rest is built', 
   const channels = { a: { frequency: 154.755, name: 'Dispatch 1' }, b: { frequency: 155.1, name: 'Tac 2' } };
   const good = { name: 'Good', nacIds: ['1'], Channels: channels };
   const cases: Array<[string, Record<string, unknown>, string, string[][]]> = [
-    ['a zone without a name', { zones: { bad: { Channels: channels }, good } }, 'zones.bad', [['154.755', '155.1']]],
     ['a zone that is a list', { zones: { bad: [1], good } }, 'zones.bad', [['154.755', '155.1']]],
-    ['a channel without a name', { zones: { good: { ...good, Channels: { ...channels, c: { frequency: 460 } } } } }, 'zones.good.Channels.c', [['154.755', '155.1']]],
     ['a channel without a frequency', { zones: { good: { ...good, Channels: { x: { name: 'X' }, ...channels } } } }, 'zones.good.Channels.x', [['154.755', '155.1']]],
-    [
-      'a range given as texts',
-      { zones: { good: { ...good, Channels: { ...channels, t: { frequency: 460, name: 'Trunk', type: 'trunked', frequencyRange: ['460', '470'] } } } } },
-      'zones.good.Channels.t',
-      [['154.755', '155.1']],
-    ],
+    ['a channel whose frequency is neither number nor text', { zones: { good: { ...good, Channels: { x: { frequency: true, name: 'X' }, ...channels } } } }, 'zones.good.Channels.x', [['154.755', '155.1']]],
+    ['a channel whose frequency text is no number', { zones: { good: { ...good, Channels: { x: { frequency: 'abc', name: 'X' }, ...channels } } } }, 'zones.good.Channels.x', [['154.755', '155.1']]],
     ['channels that are a list', { zones: { good: { ...good, Channels: [channels.a] }, other: good } }, 'zones.good.Channels', [[], ['154.755', '155.1']]],
     ['zone NAC ids that are a text', { zones: { good: { ...good, nacIds: '1,2' } } }, 'zones.good.nacIds', [['154.755', '155.1']]],
     ['alerts that are a number', { zones: { good }, alerts: 3 }, 'alerts', [['154.755', '155.1']]],
@@ -278,12 +273,46 @@ describe('malformed entries of a configuration are skipped, the rest is built', 
     expect(dispatchState.alerts.map((a) => a.id)).toEqual(where === 'alerts.x' ? ['y'] : ['s100', 'beep']);
   });
 
+  test.each([
+    [
+      'a zone without a name is shown under its id',
+      { nameless: { Channels: channels } },
+      '[dispatch] zones.nameless has no name; it is shown as nameless',
+      [{ name: 'nameless', channels: [['154.755', 'Dispatch 1', undefined], ['155.1', 'Tac 2', undefined]] }],
+    ],
+    [
+      'a channel without a name is shown as its frequency',
+      { good: { ...good, Channels: { c: { frequency: '460.00' }, d: { frequency: 461, name: '' } } } },
+      '[dispatch] zones.good.Channels.c has no name; it is shown as 460',
+      [{ name: 'Good', channels: [['460', '460', undefined], ['461', '461', undefined]] }],
+    ],
+    [
+      'a trunked range given as numeric texts is read as numbers',
+      { good: { ...good, Channels: { t: { frequency: 460, name: 'Trunk', type: 'trunked', frequencyRange: ['460', ' 470.5 '] } } } },
+      undefined,
+      [{ name: 'Good', channels: [['460', 'Trunk', [460, 470.5]]] }],
+    ],
+    [
+      'a trunked range that is no pair of numbers is dropped, the channel kept',
+      { good: { ...good, Channels: { t: { frequency: 460, name: 'Trunk', type: 'trunked', frequencyRange: ['460', 'x'] } } } },
+      '[dispatch] Skipping zones.good.Channels.t.frequencyRange: not a pair of numbers',
+      [{ name: 'Good', channels: [['460', 'Trunk', undefined]] }],
+    ],
+  ] as Array<[string, Record<string, unknown>, string | undefined, unknown]>)('%s', async (_, zones, line, board) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    server.routes['GET /radio/dispatch/config'] = { json: { zones } };
+    await fetchConfig();
+    expect(dispatchState.zones.map((z) => ({ name: z.name, channels: z.channels.map((c) => [c.frequency, c.name, c.frequencyRange]) }))).toEqual(board);
+    if (line) expect(warn.mock.calls.map((c) => String(c[0]))).toContain(line);
+    else expect(warn).not.toHaveBeenCalled();
+  });
+
   test('with one bad zone the board is not empty, so the next status merges instead of fetching the configuration', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    server.routes['GET /radio/dispatch/config'] = { json: { zones: { bad: { Channels: channels }, good } } };
+    server.routes['GET /radio/dispatch/config'] = { json: { zones: { bad: [1], good } } };
     answerStatus({ json: status({ channels: { '154.755': { speakers: [7] } } }) });
-    expect(await requestStatus()).toBe('loaded-config');
-    expect(await requestStatus()).toBe('merged');
+    await fetchStatus();
+    await fetchStatus();
     expect(server.requests.filter((r) => r.route === 'GET /radio/dispatch/config')).toHaveLength(1);
     expect(users('154.755').map((u) => u.id)).toEqual(['7']);
   });

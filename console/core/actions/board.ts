@@ -8,7 +8,8 @@ import { ports } from '../ports';
 import { applyRadioFx } from '../radioFx';
 import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, PlayerInfo, Zone } from '../records';
 import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
-import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from '../wire/answers';
+import { endReceptionIfUnmonitored } from '../receiveEffects';
+import { parseConfigAnswer, parseStatusAnswer, type ConfigAnswer, type StatusAnswer } from '../wire/answers';
 import { apiFetch } from '../wire/http';
 import { applyZoneCollapseState } from '../collapseState';
 
@@ -26,91 +27,96 @@ function usersFromCache(key: string): { users: ChannelUser[]; listeners: number 
   return { users, listeners: entry.listeners.length };
 }
 
-export async function fetchConfig(): Promise<void> {
+/** The configuration answer, or none (logged) when it cannot be had. */
+export async function requestConfig(): Promise<ConfigAnswer | undefined> {
   try {
     const res = await apiFetch('/radio/dispatch/config');
     if (!res.ok) {
       console.warn('[dispatch] Config fetch failed:', res.status);
-      return;
+      return undefined;
     }
-    const answer = parseConfigAnswer(await res.json());
-    const zones: Zone[] = answer.zones.map((zone) => ({
-      id: zone.id,
-      name: zone.name,
-      nacIds: zone.nacIds,
-      collapsed: false,
-      channels: zone.channels.map((entry): Channel => {
-        const key = frequencyKey(entry.frequency);
-        return {
-          id: key,
-          frequency: key,
-          name: entry.name,
-          channelType: entry.type,
-          frequencyRange: entry.frequencyRange,
-          ...usersFromCache(key),
-        };
-      }),
-    }));
-    const alerts: AlertDefinition[] = answer.alerts.map(({ id, entry }) => ({
-      id,
-      name: typeof entry.name === 'string' && entry.name !== '' ? entry.name : String(id),
-      type: entry.isPersistent === true ? 'toggle' : 'oneshot',
-      ...(entry.color !== undefined && entry.color !== null ? { color: String(entry.color) } : {}),
-      raw: entry,
-    }));
-    core.playTransmissionEffects = answer.playTransmissionEffects !== false;
-    core.analogTransmissionEffects = answer.analogTransmissionEffects !== false;
-    const channelCount = zones.reduce((n, z) => n + z.channels.length, 0);
-    const userCount = zones.reduce((n, z) => n + z.channels.reduce((m, c) => m + c.users.length, 0), 0);
-    setDispatchState(
-      produce((s) => {
-        s.useCallsignSystem = answer.useCallsignSystem === true;
-        s.zones = zones;
-        s.zoneCount = zones.length;
-        s.channelCount = channelCount;
-        s.userCount = userCount;
-        if (alerts.length > 0) s.alerts = alerts;
-      }),
-    );
-    applyZoneCollapseState();
-    applyRadioFx(answer.radioFx ?? {}, 'config');
+    return parseConfigAnswer(await res.json());
   } catch (err) {
     console.error('[dispatch] Failed to fetch config:', err);
+    return undefined;
   }
 }
 
-export type StatusOutcome = 'merged' | 'loaded-config' | 'unauthorized' | 'refused' | 'failed';
+/** The configuration fetch on its own; the status fetch of the lifecycle runs the same two steps. */
+export async function fetchConfig(): Promise<void> {
+  const answer = await requestConfig();
+  if (answer) applyConfig(answer);
+}
+
+/** Builds the board from a configuration answer. */
+export function applyConfig(answer: ConfigAnswer): void {
+  const zones: Zone[] = answer.zones.map((zone) => ({
+    id: zone.id,
+    name: zone.name,
+    nacIds: zone.nacIds,
+    collapsed: false,
+    channels: zone.channels.map((entry): Channel => {
+      const key = frequencyKey(entry.frequency);
+      return {
+        id: key,
+        frequency: key,
+        name: entry.name,
+        channelType: entry.type,
+        frequencyRange: entry.frequencyRange,
+        ...usersFromCache(key),
+      };
+    }),
+  }));
+  const alerts: AlertDefinition[] = answer.alerts.map(({ id, entry }) => ({
+    id,
+    name: typeof entry.name === 'string' && entry.name !== '' ? entry.name : String(id),
+    type: entry.isPersistent === true ? 'toggle' : 'oneshot',
+    ...(entry.color !== undefined && entry.color !== null ? { color: String(entry.color) } : {}),
+    raw: entry,
+  }));
+  core.playTransmissionEffects = answer.playTransmissionEffects !== false;
+  core.analogTransmissionEffects = answer.analogTransmissionEffects !== false;
+  const channelCount = zones.reduce((n, z) => n + z.channels.length, 0);
+  const userCount = zones.reduce((n, z) => n + z.channels.reduce((m, c) => m + c.users.length, 0), 0);
+  setDispatchState(
+    produce((s) => {
+      s.useCallsignSystem = answer.useCallsignSystem === true;
+      s.zones = zones;
+      s.zoneCount = zones.length;
+      s.channelCount = channelCount;
+      s.userCount = userCount;
+      if (alerts.length > 0) s.alerts = alerts;
+    }),
+  );
+  applyZoneCollapseState();
+  applyRadioFx(answer.radioFx ?? {}, 'config');
+}
 
 /**
- * One status fetch and merge. A 401 is only reported: what it sets off (one session restore,
- * signing out when that fails) belongs to the lifecycle.
+ * One status request: the answer, 'unauthorized' for a 401 (what that sets off belongs to the
+ * lifecycle), or none when it was refused or failed.
  */
-export async function requestStatus(): Promise<StatusOutcome> {
-  let answer: StatusAnswer;
+export async function requestStatus(): Promise<StatusAnswer | 'unauthorized' | undefined> {
   try {
     const res = await apiFetch('/radio/dispatch/status');
     if (res.status === 401) return 'unauthorized';
-    if (!res.ok) return 'refused';
-    answer = parseStatusAnswer(await res.json());
+    if (!res.ok) return undefined;
+    return parseStatusAnswer(await res.json());
   } catch (err) {
     console.error('[dispatch] Failed to fetch status:', err);
-    return 'failed';
+    return undefined;
   }
-  core.lastServerContact = ports.timers.now();
-  applyStatusAnswer(answer);
-  if (dispatchState.zones.length === 0) {
-    await fetchConfig();
-    return 'loaded-config';
-  }
-  mergeStatusIntoBoard(answer.panicStatus);
-  return 'merged';
 }
 
-/** Steps that only feed the caches and the two reconciled fields. */
-function applyStatusAnswer(answer: StatusAnswer): void {
+/** Steps of a status answer that only feed the caches and the two reconciled fields. */
+export function applyStatusAnswer(answer: StatusAnswer): void {
+  core.lastServerContact = ports.timers.now();
   for (const [id, player] of answer.users) playerInfoCache.set(id, player as PlayerInfo);
   if (answer.activeAlerts) setDispatchState('activeAlerts', reconcile(answer.activeAlerts));
-  if (answer.activePatches) setDispatchState('activePatches', reconcile(answer.activePatches as unknown as Patch[], { key: 'id' }));
+  if (answer.activePatches) {
+    setDispatchState('activePatches', reconcile(answer.activePatches as unknown as Patch[], { key: 'id' }));
+    endReceptionIfUnmonitored();
+  }
   for (const [frequency, entry] of answer.channels) channelStateCache.set(frequencyKey(frequency), entry);
 }
 

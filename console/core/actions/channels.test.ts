@@ -90,7 +90,7 @@ describe('joining, leaving and scanning', () => {
       '154.755',
     ],
     [
-      'a scanned channel that was joined, left and switched from is scanned again',
+      'a scanned channel that was joined and then left is not scanned again when another channel is joined',
       [['scan', '155.1'], ['join', '155.1'], ['leave'], ['join', '453.5'], ['join', '154.755']],
       [
         ['addListeningChannel', '155.1'],
@@ -376,7 +376,7 @@ describe('bad input from the server', () => {
     ['voice without data', 'voice', { serverId: 7, frequency: '154.755' }, '[dispatch] Ignoring voice: data is not a text'],
     ['a gunshot with letters for an id', 'gunshotDuringTransmission', { serverId: 'x', distance: 3 }, '[dispatch] Ignoring gunshotDuringTransmission: serverId is not a server id'],
     ['configUpdate that is a list', 'configUpdate', [{ playTransmissionEffects: false }], '[dispatch] Ignoring configUpdate: the payload is not an object'],
-    ['a siren list that is a number', 'updateSirenList', 5, '[dispatch] Ignoring updateSirenList: neither a list nor an object'],
+    ['a siren list that is a number', 'updateSirenList', 5, '[dispatch] Taking updateSirenList as empty: neither a list nor an object'],
     ['patchCreated without frequencies', 'patchCreated', { id: 'p9' }, '[dispatch] Ignoring patchCreated: frequencies is not a list'],
     ['serverTone without a tone', 'serverTone', {}, '[dispatch] Ignoring serverTone: no tone name'],
     ['dispatchNotification without a type', 'dispatchNotification', { message: 'x' }, '[dispatch] Ignoring dispatchNotification: type is not a text'],

@@ -6,6 +6,7 @@ import { channelMatchesFrequency, displayNacId, frequencyKey, hasTrunkedRange } 
 import { notify } from '../notify';
 import { sendEvent, sendUserInfo } from '../outgoing';
 import { ports } from '../ports';
+import { endReceptionIfUnmonitored } from '../receiveEffects';
 import type { Channel, ChannelUser } from '../records';
 import {
   addScannedChannel,
@@ -23,11 +24,12 @@ export function joinChannel(frequency: string): void {
   const previous = dispatchState.currentChannel;
   if (previous !== '' && previous !== key && core.rescanOnSwitch) startScanning(previous);
   core.rescanOnSwitch = dispatchState.scannedChannels.includes(key);
-  stopScanning(key, true);
+  unscan(key, true);
   setDispatchState('currentChannel', key);
   core.rememberedSpeakerChannel = key;
   sendEvent('setSpeakerChannel', key);
   sendUserInfo(dispatchState.callsign || dispatchState.settings.callsign);
+  endReceptionIfUnmonitored();
 }
 
 export function leaveChannel(): void {
@@ -35,6 +37,7 @@ export function leaveChannel(): void {
   sendEvent('setSpeakerChannel', null);
   setDispatchState('currentChannel', '');
   core.rememberedSpeakerChannel = '';
+  endReceptionIfUnmonitored();
 }
 
 function isTrunkedChannel(key: string): boolean {
@@ -55,7 +58,11 @@ export function startScanning(frequency: string): void {
 }
 
 export function stopScanning(frequency: string, quiet = false): void {
-  const key = frequencyKey(frequency);
+  unscan(frequencyKey(frequency), quiet);
+  endReceptionIfUnmonitored();
+}
+
+function unscan(key: string, quiet: boolean): void {
   if (!dispatchState.scannedChannels.includes(key)) return;
   removeScannedChannels([key]);
   sendEvent('removeListeningChannel', key);

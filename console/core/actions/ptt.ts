@@ -19,6 +19,8 @@ export const patchedChannelPttText = 'Channel is patched — use main PTT';
 /** One own transmission; `frequency` is read at the moment each voice message is sent. */
 interface Transmission {
   frequency: () => string;
+  /** The session and link it was keyed on; its voice goes to no other. */
+  generation: number;
 }
 
 /** The one audio engine, created on first use; callers ask again each time. */
@@ -30,9 +32,9 @@ export function setOwnTransmitting(transmitting: boolean): void {
   setFirstUserTransmitting(String(dispatcherServerId), transmitting);
 }
 
-function sendVoice(payload: EngineVoicePayload | null | undefined, frequency: string): void {
-  if (!payload) return;
-  sendEvent('voice', { data: payload.data, encoding: payload.encoding, frequency });
+function sendVoice(payload: EngineVoicePayload | null | undefined, transmission: Transmission): void {
+  if (!payload || transmission.generation !== core.generation) return;
+  sendEvent('voice', { data: payload.data, encoding: payload.encoding, frequency: transmission.frequency() });
 }
 
 /**
@@ -49,7 +51,7 @@ async function startTransmitRecording(transmission: Transmission): Promise<void>
     if (core.keyedTransmission !== transmission) return;
     engine.startRecording((chunk) => {
       engine.processRecordingChunk(chunk).then(
-        (payload) => sendVoice(payload, transmission.frequency()),
+        (payload) => sendVoice(payload, transmission),
         (err: unknown) => console.warn('[dispatch] A voice chunk was dropped:', err instanceof Error ? err.message : err),
       );
     });
@@ -62,7 +64,7 @@ function stopTransmitRecording(transmission: Transmission): void {
   if (!engine) return;
   engine.stopRecording();
   engine.flushP25().then(
-    (tail) => sendVoice(tail, transmission.frequency()),
+    (tail) => sendVoice(tail, transmission),
     (err: unknown) => console.warn('[dispatch] The P25 tail was dropped:', err instanceof Error ? err.message : err),
   );
 }
@@ -120,7 +122,7 @@ export function startPtt(): void {
   setDispatchState({ pttActive: true, voiceStatus: 'TRANSMITTING' });
   setOwnTransmitting(true);
   sendEvent('setTalking', true);
-  beginTransmission({ frequency: () => dispatchState.currentChannel });
+  beginTransmission({ frequency: () => dispatchState.currentChannel, generation: core.generation });
 }
 
 export function stopPtt(): void {
@@ -149,7 +151,7 @@ export function startChannelPtt(frequency: string): void {
   core.mainChannelBusy = true;
   setDispatchState({ channelPttActive: true, channelPttFrequency: frequency, voiceStatus: 'TRANSMITTING' });
   sendEvent('setTalking', { state: true, frequency });
-  beginTransmission({ frequency: () => frequency });
+  beginTransmission({ frequency: () => frequency, generation: core.generation });
 }
 
 export function stopChannelPtt(): void {
@@ -166,4 +168,11 @@ export function stopChannelPtt(): void {
     resumeFollowedReceiveAudio();
     if (transmission) stopTransmitRecording(transmission);
   });
+}
+
+/** Sign-out and a change of server: a held push-to-talk ends, its tail at once. */
+export function endPushToTalk(): void {
+  stopPtt();
+  stopChannelPtt();
+  finishPendingTail();
 }

@@ -1,9 +1,11 @@
 import { unwrap } from 'solid-js/store';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { disconnectSocket } from '../lifecycle';
+import { applyEndpoint, disconnectSocket, logout } from '../lifecycle';
 import { core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from '../state';
 import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
 import { onRadioBoard } from '../testing/radioBoard';
+import { installFakeServer } from '../testing/testServer';
+import { joinChannel, leaveChannel, stopScanning } from './channels';
 import { gunshotVolume, onConfigUpdate } from './reception';
 
 const own = dispatcherServerId;
@@ -213,6 +215,48 @@ describe('receive arbitration', () => {
   });
 });
 
+describe('a reception whose stop will never be heard ends as its stop would', () => {
+  const unmonitored: Array<[string, [number, string], () => void]> = [
+    ['the followed scanned channel is unscanned', [31, '155.1'], () => stopScanning('155.1')],
+    ['another channel is joined while a joined-channel talker is followed', [7, '154.755'], () => joinChannel('155.1')],
+    ['the joined channel is left', [7, '154.755'], () => leaveChannel()],
+    ["the patch that joined the talker's channel is removed", [12, '453.5'], () => link.emit('patchRemoved', { id: 'p' })],
+  ];
+  test.each(unmonitored)('%s: the next scanned talker is followed and heard', async (_, [id, frequency], change) => {
+    talk(id, frequency, true);
+    change();
+    talk(40, '465.5', true);
+    voice(40, '465.5');
+    await settle();
+    expect([core.followedTalker, core.mainChannelBusy]).toEqual([40, false]);
+    expect(tones()).toEqual(['TX_START', 'TX_END', 'TX_START']);
+    expect([engine.startTransmissionAudio.mock.calls.length, engine.stopTransmissionAudio.mock.calls.length]).toEqual([2, 1]);
+    expect(heard()).toEqual(['voice_40']);
+  });
+
+  test('a followed scanned talker whose channel is joined stays followed', async () => {
+    talk(31, '155.1', true);
+    joinChannel('155.1');
+    await settle();
+    expect(core.followedTalker).toBe(31);
+    expect(tones()).toEqual(['TX_START']);
+  });
+
+  test.each([
+    ['the link drops', () => link.drop()],
+    ['the dispatcher signs out', () => logout()],
+    ['the server is changed', () => void applyEndpoint('http://127.0.0.1:9')],
+  ])('%s: the sounds stop and the console is free', async (_, change) => {
+    installFakeServer({});
+    talk(7, '154.755', true);
+    change();
+    await settle();
+    expect([core.followedTalker, core.mainChannelBusy]).toEqual([null, false]);
+    expect(tones()).toEqual(['TX_START', 'TX_END']);
+    expect(engine.stopTransmissionAudio).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe('player effects around a followed talker', () => {
   test('the listed siren and helicopter start with the talk and stop with it', async () => {
     link.emit('updateSirenList', { 7: 'wail', 12: true });
@@ -265,11 +309,20 @@ describe('player effects around a followed talker', () => {
     expect(fake.audio.engine).toBeUndefined();
   });
 
-  test('a list that is neither a list nor an object is ignored with a log line', () => {
+  test.each([
+    ['a text', 'wail'],
+    ['a number', 5],
+    ['null', null],
+  ])('a list that is %s lists nobody: the sounds of those listed before stop, with a log line', (_, shape) => {
     link.emit('updateSirenList', { 1: 'wail' });
-    link.emit('updateSirenList', 'wail');
-    expect([...core.sirenList]).toEqual([['1', 'wail']]);
-    expect(console.warn).toHaveBeenCalledWith('[dispatch] Ignoring updateSirenList: neither a list nor an object');
+    link.emit('updateHeliList', { 2: true });
+    link.emit('updateSirenList', shape);
+    link.emit('updateHeliList', shape);
+    expect([core.sirenList.size, core.heliList.size]).toEqual([0, 0]);
+    expect(engine.stopSirenForPlayer.mock.calls).toEqual([['1']]);
+    expect(engine.stopHeliForPlayer.mock.calls).toEqual([['2']]);
+    expect(console.warn).toHaveBeenCalledWith('[dispatch] Taking updateSirenList as empty: neither a list nor an object');
+    expect(console.warn).toHaveBeenCalledWith('[dispatch] Taking updateHeliList as empty: neither a list nor an object');
   });
 });
 
@@ -355,18 +408,42 @@ describe('transmission records', () => {
     expect(dispatchState.transmissions[99].speakerId).toBe('2');
   });
 
-  test('a stop closes the newest live record of that talker on that frequency only', () => {
+  test('a stop closes the live record of that talker on that frequency only', () => {
     talk(7, 154.755, true);
     vi.advanceTimersByTime(10);
     talk(7, 155.1, true);
     vi.advanceTimersByTime(10);
-    talk(7, 154.755, true);
+    talk(12, 154.755, true);
     talk(7, 154.755, false);
-    expect(dispatchState.transmissions.map((r) => [r.frequency, r.endTime === null])).toEqual([
-      ['154.755', false],
-      ['155.1', true],
-      ['154.755', true],
+    expect(dispatchState.transmissions.map((r) => [r.speakerId, r.frequency, r.endTime === null])).toEqual([
+      ['12', '154.755', true],
+      ['7', '155.1', true],
+      ['7', '154.755', false],
     ]);
+  });
+
+  test('a repeated start of a talker on a channel closes the record before it, which would never close otherwise', () => {
+    const start = Date.now();
+    talk(7, 154.755, true);
+    talk(7, 155.1, true);
+    vi.advanceTimersByTime(250);
+    talk(7, 154.755, true);
+    vi.advanceTimersByTime(100);
+    talk(7, 154.755, false);
+    expect(dispatchState.transmissions.map((r) => [r.frequency, r.startTime - start, r.endTime === null ? null : r.endTime - start])).toEqual([
+      ['154.755', 250, 350],
+      ['155.1', 0, null],
+      ['154.755', 0, 250],
+    ]);
+  });
+
+  test('a drop of the link closes every live record: their stops went with it', () => {
+    const start = Date.now();
+    talk(7, 154.755, true);
+    talk(12, 155.1, true);
+    vi.advanceTimersByTime(400);
+    link.drop();
+    expect(dispatchState.transmissions.map((r) => r.endTime === null ? null : r.endTime - start)).toEqual([400, 400]);
   });
 
   test('with the log disabled a talk opens nothing and a stop closes nothing', () => {

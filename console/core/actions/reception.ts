@@ -4,28 +4,14 @@
 // on a scanned channel only while the console is free.
 import { setFirstUserTransmitting } from '../boardEdits';
 import { classifyFrequency } from '../channelHelpers';
-import { playEngineTone, withEngine } from '../engineCalls';
+import { withEngine } from '../engineCalls';
 import { frequencyKey } from '../frequency';
 import { ports } from '../ports';
 import { applyRadioFx } from '../radioFx';
-import { readHeliList, readSirenList, startPlayerEffects, startReceiveAudio, stopPlayerEffects, stopReceiveAudio } from '../receiveEffects';
+import { readHeliList, readSirenList, talkerStarts, talkerStops } from '../receiveEffects';
 import { core, dispatcherServerId, dispatchState } from '../state';
 import { closeTransmissionRecord, openTransmissionRecord } from '../transmissionLog';
 import type { ConfigUpdatePayload, GunshotPayload, IncomingVoice, TalkingStatePayload } from '../wire/payloads';
-
-function talkerStarts(serverId: number): void {
-  core.followedTalker = serverId;
-  startPlayerEffects(String(serverId));
-  if (core.playTransmissionEffects) playEngineTone('TX_START');
-  if (core.analogTransmissionEffects) startReceiveAudio();
-}
-
-function talkerStops(serverId: number): void {
-  if (core.followedTalker === serverId) core.followedTalker = null;
-  stopPlayerEffects(String(serverId));
-  if (core.playTransmissionEffects) playEngineTone('TX_END');
-  if (core.analogTransmissionEffects) stopReceiveAudio();
-}
 
 export function onTalkingState(event: TalkingStatePayload): void {
   const id = String(event.serverId);
@@ -42,14 +28,14 @@ export function onTalkingState(event: TalkingStatePayload): void {
   if (isMain) {
     if (event.state) {
       core.mainChannelBusy = true;
-      talkerStarts(event.serverId);
+      talkerStarts(event.serverId, event.key);
     } else {
       if (!dispatchState.pttActive) core.mainChannelBusy = false;
       talkerStops(event.serverId);
     }
   } else if (isScanned) {
     if (!event.state) talkerStops(event.serverId);
-    else if (!dispatchState.pttActive && !core.mainChannelBusy && core.followedTalker === null) talkerStarts(event.serverId);
+    else if (!dispatchState.pttActive && !core.mainChannelBusy && core.followedTalker === null) talkerStarts(event.serverId, event.key);
   }
 }
 

@@ -5,20 +5,23 @@ import { produce } from 'solid-js/store';
 import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from '../cookies';
 import type { DispatchState } from '../records';
 import { saveSettings } from '../savedSettings';
-import { dispatchState, setDispatchState } from '../state';
+import { core, dispatchState, setDispatchState } from '../state';
 import { readJsonObject, serverBaseUrl } from '../wire/http';
 
-interface AppliedSession {
+export interface AppliedSession {
   sessionId: string;
   authToken: string;
   callsign: string;
   /** Sign-in paths that always take the callsign into the settings. */
   alwaysStoreCallsign: boolean;
   nacId?: string;
+  /** The server that issued the session. */
+  issuer: string;
 }
 
-function applySession(session: AppliedSession): void {
+export function applySession(session: AppliedSession): void {
   const storeCallsign = session.alwaysStoreCallsign || session.callsign !== '';
+  core.sessionIssuer = session.issuer;
   setDispatchState(
     produce((s) => {
       s.authenticated = true;
@@ -31,7 +34,7 @@ function applySession(session: AppliedSession): void {
     }),
   );
   if (storeCallsign) saveSettings();
-  writeSessionCookies(session.callsign, session.sessionId, session.authToken, serverBaseUrl());
+  writeSessionCookies(session.callsign, session.sessionId, session.authToken, session.issuer);
 }
 
 export async function fetchServerInfo(): Promise<'nac' | 'discord'> {
@@ -61,16 +64,17 @@ export function isNavigableRedirect(uri: string): boolean {
   }
 }
 
-/** The sign-in request; on success the session is applied. A 202 leaves for the sign-in provider. */
-export async function requestSignIn(callsign: string, nacId: string): Promise<boolean> {
+/** The sign-in request: the session it gives, or none. A 202 leaves for the sign-in provider. */
+export async function requestSignIn(callsign: string, nacId: string): Promise<AppliedSession | undefined> {
   if (!canPercentEncode(callsign)) {
     console.warn('[dispatch] Refusing to sign in: the callsign holds a character that cannot be stored');
-    return false;
+    return undefined;
   }
+  const issuer = serverBaseUrl();
   try {
     const body: Record<string, string> = { nacId, callsign };
     if (dispatchState.isDesktopApp) body.tauriBaseURL = window.location.origin;
-    const res = await fetch(serverBaseUrl() + '/radio/dispatch/auth', {
+    const res = await fetch(issuer + '/radio/dispatch/auth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
@@ -81,19 +85,19 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<bo
         if (isNavigableRedirect(redirectUri)) window.location.replace(redirectUri);
         else console.warn('[dispatch] Refusing sign-in redirect to', redirectUri);
       }
-      return false;
+      return undefined;
     }
-    if (!res.ok) return false;
+    if (!res.ok) return undefined;
     const answer = await readJsonObject(res);
-    if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return false;
-    applySession({ sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true });
-    return true;
+    if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return undefined;
+    return { sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true, issuer };
   } catch (err) {
     console.warn('[dispatch] Sign-in failed:', err);
-    return false;
+    return undefined;
   }
 }
 
+/** Whether the server still knows the session. */
 export async function validateSession(sessionId: string, token: string): Promise<boolean> {
   try {
     const res = await fetch(serverBaseUrl() + '/api/status', {
@@ -105,7 +109,8 @@ export async function validateSession(sessionId: string, token: string): Promise
   }
 }
 
-async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
+/** A new session id for the token, or none. */
+export async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
   try {
     const res = await fetch(serverBaseUrl() + '/radio/dispatch/reauth', {
       method: 'POST',
@@ -121,36 +126,22 @@ async function reauthenticate(token: string, callsign: string): Promise<string |
   }
 }
 
-/** How a saved session came back: still valid, or renewed under a new session id. */
-export type RestoredSession = { renewed: false } | { renewed: true; sessionId: string };
-
-/** Validates the saved session, else re-authenticates with its token; the store changes only on success. */
-export async function restoreSavedSession(): Promise<RestoredSession | undefined> {
+/** The saved session (cookies, else the store), as long as it belongs to the server now asked. */
+export function savedSession(): AppliedSession | undefined {
+  const server = serverBaseUrl();
   const storedToken = readCookie('dispatch_auth_token');
-  if (storedToken !== undefined && sessionIssuer() !== serverBaseUrl()) {
+  if (storedToken !== undefined && sessionIssuer() !== server) {
     // A link may name any server: a token is only ever sent back to the server that issued it.
     console.warn('[dispatch] Stored session belongs to another server; not restoring it');
     return undefined;
   }
+  // The same holds for the session the store still has (one applied before the record: the page's origin).
+  const ownToken = (core.sessionIssuer || window.location.origin) === server ? dispatchState.authToken : '';
   const sessionId = readCookie('dispatch_session') ?? dispatchState.sessionId;
-  const token = storedToken ?? dispatchState.authToken;
+  const token = storedToken ?? ownToken;
   const callsign = readCookie('dispatch_callsign') ?? dispatchState.callsign ?? '';
   if (!sessionId || !token) return undefined;
-  if (await validateSession(sessionId, token)) {
-    applySession({ sessionId, authToken: token, callsign, alwaysStoreCallsign: false });
-    return { renewed: false };
-  }
-  const renewed = await reauthenticate(token, callsign);
-  if (renewed === undefined) return undefined;
-  applySession({ sessionId: renewed, authToken: token, callsign, alwaysStoreCallsign: false });
-  return { renewed: true, sessionId: renewed };
-}
-
-/** A session handed back by the Discord sign-in in the page address. */
-export async function acceptReturnedSession(sessionId: string, token: string, callsign: string): Promise<boolean> {
-  if (!(await validateSession(sessionId, token))) return false;
-  applySession({ sessionId, authToken: token, callsign: callsign || 'Dispatch', alwaysStoreCallsign: true });
-  return true;
+  return { sessionId, authToken: token, callsign, alwaysStoreCallsign: false, issuer: server };
 }
 
 /** The session fields sign-out clears, inside the one store change that also empties the board. */

@@ -28,6 +28,22 @@ describe('loadSettings', () => {
     expect(warn.mock.calls[0][0]).toContain('[dispatch] Ignoring stored settings');
   });
 
+  test('web storage that throws on read leaves the defaults (the folding state too) and says why', () => {
+    localStorage.setItem('dispatch_settings', JSON.stringify({ theme: 'basic' }));
+    localStorage.setItem('dispatch_collapse', JSON.stringify({ txLog: true }));
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(() => loadSettings()).not.toThrow();
+    expect({ ...dispatchState.settings }).toEqual({ ...defaultSettings });
+    expect(dispatchState.transmissionLogCollapsed).toBe(false);
+    expect(warn.mock.calls.map((c) => c[0])).toEqual([
+      '[dispatch] Web storage cannot be read; dispatch_settings starts from the defaults:',
+      '[dispatch] Web storage cannot be read; dispatch_collapse starts from the defaults:',
+    ]);
+  });
+
   test('a stored theme and an unknown key merge over the defaults and are written back', () => {
     localStorage.setItem('dispatch_settings', JSON.stringify({ theme: 'basic', panelWidth: 300 }));
     loadSettings();

@@ -4,7 +4,7 @@ import { pushDesktopSettings } from '../hostSettings';
 import { hasRealtimeSocket, sendUserInfo } from '../outgoing';
 import { ports } from '../ports';
 import type { DispatchSettings } from '../records';
-import { saveSettings, settingsStorageKey } from '../savedSettings';
+import { readStoredText, saveSettings, settingsStorageKey } from '../savedSettings';
 import { dispatchState, setDispatchState } from '../state';
 import { restoreTransmissionLogCollapsed } from '../collapseState';
 
@@ -20,7 +20,7 @@ function withoutUnstorableCallsign<T extends Partial<DispatchSettings>>(record: 
 }
 
 export function loadSettings(): void {
-  const text = localStorage.getItem(settingsStorageKey);
+  const text = readStoredText(settingsStorageKey);
   if (text !== null) {
     let stored: unknown;
     try {

@@ -164,6 +164,7 @@ export function installFakePorts() {
     failCreation: undefined as Error | undefined,
     applyVolumes: vi.fn(),
     enableP25: vi.fn(async () => {}),
+    repoint: vi.fn(),
   };
   const host = { bridge: undefined as HostBridge | undefined };
   const page = { reloads: 0 };
@@ -181,6 +182,7 @@ export function installFakePorts() {
       },
       applyVolumes: audio.applyVolumes,
       enableP25: audio.enableP25,
+      repoint: audio.repoint,
     },
     timers: pageTimers,
     link: {

@@ -1,6 +1,7 @@
 // Shape checks of the dispatch server's configuration and status answers, entry by entry.
 // A malformed entry is skipped with a log line naming it and the rest is used; only an answer
 // that is not an object at all (or whose zones cannot be read) is rejected whole.
+import { formatFrequency } from '../frequency';
 
 export class MalformedAnswerError extends Error {
   constructor(message: string) {
@@ -65,8 +66,11 @@ export function serverIdList(value: unknown, where: string): number[] | undefine
   return ids;
 }
 
-function isFrequencyRange(value: unknown): value is [number, number] {
-  return Array.isArray(value) && value.length === 2 && value.every((n) => typeof n === 'number' && Number.isFinite(n));
+/** A pair of numbers, each given as a number or a numeric text; none otherwise. */
+function frequencyRangeOf(value: unknown): [number, number] | undefined {
+  if (!Array.isArray(value) || value.length !== 2) return undefined;
+  const [low, high] = value.map((n) => (typeof n === 'string' && n.trim() !== '' ? Number(n) : n));
+  return typeof low === 'number' && typeof high === 'number' && Number.isFinite(low) && Number.isFinite(high) ? [low, high] : undefined;
 }
 
 export interface ConfigChannelAnswer {
@@ -92,26 +96,31 @@ export interface ConfigAnswer {
   radioFx?: JsonObject;
 }
 
+/** An entry's name; one that is missing or empty falls back to `fallback`, with a log line. */
+function nameOr(value: unknown, fallback: string, where: string): string {
+  const name = textOf(value);
+  if (name !== undefined && name !== '') return name;
+  console.warn(`[dispatch] ${where} has no name; it is shown as ${fallback}`);
+  return fallback;
+}
+
 function configChannel(channel: unknown, where: string): ConfigChannelAnswer | undefined {
   if (!isObject(channel)) return skipped(where, 'not an object');
-  if (isAbsent(channel.frequency) || (typeof channel.frequency !== 'number' && typeof channel.frequency !== 'string')) {
-    return skipped(where, 'no frequency');
-  }
-  const name = textOf(channel.name);
-  if (name === undefined || name === '') return skipped(where, 'no name');
-  const range = channel.frequencyRange;
-  if (!isAbsent(range) && !isFrequencyRange(range)) return skipped(where, 'frequencyRange is not a pair of numbers');
+  const key = formatFrequency(channel.frequency);
+  if (key === undefined) return skipped(where, 'no readable frequency');
+  const name = nameOr(channel.name, key, where);
+  const range = isAbsent(channel.frequencyRange) ? undefined : frequencyRangeOf(channel.frequencyRange);
+  if (!isAbsent(channel.frequencyRange) && !range) skipEntry(`${where}.frequencyRange`, 'not a pair of numbers');
   let type: string | undefined;
   if (typeof channel.type === 'string') type = channel.type;
   else if (!isAbsent(channel.type)) skipEntry(`${where}.type`, 'not a text');
-  return { frequency: channel.frequency, name, type, frequencyRange: isFrequencyRange(range) ? [range[0], range[1]] : undefined };
+  return { frequency: channel.frequency, name, type, frequencyRange: range };
 }
 
 function configZone(zoneId: string, zone: unknown): ConfigZoneAnswer | undefined {
   const where = `zones.${zoneId}`;
   if (!isObject(zone)) return skipped(where, 'not an object');
-  const name = textOf(zone.name);
-  if (name === undefined || name === '') return skipped(where, 'no name');
+  const name = nameOr(zone.name, zoneId, where);
   const nacIds: string[] = [];
   if (Array.isArray(zone.nacIds)) {
     zone.nacIds.forEach((n, i) => {

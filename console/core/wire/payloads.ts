@@ -151,10 +151,14 @@ export function readVoice(payload: unknown): IncomingVoice | undefined {
   return { data: p.data, serverId, key, encoding: typeof p.encoding === 'string' ? p.encoding : 'opus' };
 }
 
-/** Siren and helicopter lists: an array (index i is player i+1) or an object by player id. */
-export function readPlayerList(event: string, payload: unknown): unknown[] | JsonObject | undefined {
+/**
+ * Siren and helicopter lists: an array (index i is player i+1) or an object by player id. A list
+ * of any other shape lists nobody, so that the sounds of players no longer listed stop.
+ */
+export function readPlayerList(event: string, payload: unknown): unknown[] | JsonObject {
   if (Array.isArray(payload) || isObject(payload)) return payload;
-  return ignored(event, 'neither a list nor an object');
+  console.warn(`[dispatch] Taking ${event} as empty: neither a list nor an object`);
+  return [];
 }
 
 export interface GunshotPayload {

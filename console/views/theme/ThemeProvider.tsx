@@ -92,7 +92,12 @@ export function ThemeProvider(props: { config: ThemeConfig; children: JSX.Elemen
   };
 
   onMount(() => {
-    const stored = localStorage.getItem(storageKey);
+    let stored: string | null = null;
+    try {
+      stored = localStorage.getItem(storageKey);
+    } catch (err) {
+      console.warn('Could not read the remembered theme; the default theme is used:', err);
+    }
     if (stored !== null && list.some((t) => t.id === stored)) setCurrent(stored);
     apply(theme());
     setMounted(true);

@@ -83,6 +83,7 @@ export function createFakeEnginePort() {
     },
     applyVolumes: () => log('applyVolumes'),
     enableP25: async (_engine, vocoderUrl) => log('enableP25', vocoderUrl),
+    repoint: () => log('repoint'),
   };
   return { port, calls, settings };
 }
