@@ -20,12 +20,13 @@ test('speech sent in 300 ms chunks and played back keeps its shape', async ({ pa
   expect(trip.packets, 'a packet a chunk, and the tail').toBe(trip.chunks + 1);
   const figures = measure(speech, floatsFromBase64(trip.output), trip.rate);
   test.info().annotations.push({ type: 'quality', description: describe(figures) });
-  // The output leads by the start trim and the 2 discarded frames, less the codec's own delay.
-  expect(figures.delay).toBeGreaterThan(-400);
-  expect(figures.delay).toBeLessThan(-250);
-  // The codec alone reaches 0.96 and 5.4 dB; frames sent as silence cost most of the difference.
-  expect(figures.corrActive).toBeGreaterThan(0.7);
-  expect(figures.lsdMelGainRemoved).toBeLessThan(9);
+  // The output leads by the start trim and the 2 discarded frames (376 samples), less the codec's
+  // own delay (about 20) and the receive rate change's 3 ms (24): within a millisecond of -328.
+  expect(Math.abs(figures.delay - -328)).toBeLessThanOrEqual(8);
+  // The codec alone reaches 0.96 and 5.4 dB; frames sent as silence and the level set per chunk
+  // cost the difference (0.80 and 7.8 dB here).
+  expect(figures.corrActive).toBeGreaterThan(0.78);
+  expect(figures.lsdMelGainRemoved).toBeLessThan(8.3);
   expect(lab.pageErrors).toEqual([]);
 });
 
@@ -45,8 +46,9 @@ test("a player's speech made by the stand-in server plays in the console", async
   }, packets);
   const figures = measure(speech, floatsFromBase64(played.output), played.rate);
   test.info().annotations.push({ type: 'quality', description: describe(figures) });
-  expect(figures.delay, 'nothing trimmed or discarded').toBeGreaterThanOrEqual(0);
-  expect(figures.delay).toBeLessThan(200);
-  expect(figures.corrActive).toBeGreaterThan(0.65);
-  expect(figures.lsdMelGainRemoved).toBeLessThan(9);
+  // Nothing trimmed or discarded: the decoder's own delay (about 12 samples) and the rate change's 24.
+  expect(Math.abs(figures.delay - 36)).toBeLessThanOrEqual(8);
+  // The stand-in's encoder sends its quiet frames as silence too (0.72 and 8.2 dB here).
+  expect(figures.corrActive).toBeGreaterThan(0.7);
+  expect(figures.lsdMelGainRemoved).toBeLessThan(8.6);
 });
