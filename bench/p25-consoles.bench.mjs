@@ -5,7 +5,7 @@
 // log-energy correlation of active frames and the mel band distance (gain removed) over the
 // windows, how far the delay moves within the transmission, and what that makes per recorder
 // restart (a restart every 300 ms). Prints figures, asserts nothing.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,7 +16,6 @@ import { CAPTURE_PROCESSOR, installOutputCapture } from '../tests/e2e/outputCapt
 import { voiceStartsScript } from '../tests/e2e/p25Helpers.mjs';
 import { alignChunks, codecOnly, floatsFromBase64, measure, qualityTool, speechWords, wordsAt8k } from '../tests/e2e/p25Quality.mjs';
 import { audioModuleFile, launchBenchBrowser } from './benchBrowser.mjs';
-import { existsSync } from 'node:fs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const buildDir = process.env.VP_BUILD_DIR ?? path.join(repoRoot, process.argv[2] ?? 'build');
@@ -25,6 +24,7 @@ const TALK_MS = 9000;
 const MICROPHONE_SECONDS = 12;
 const WINDOW = 8000;
 const RESTART_S = 0.3;
+const PLACED_FIT = 0.6;
 const RUNS = Number(process.env.VP_P25_CONSOLE_RUNS ?? 2);
 
 if (!audioModuleFile(distDir) || !existsSync(path.join(distDir, 'imbe_vocoder.wasm')) || !existsSync(qualityTool)) {
@@ -60,6 +60,7 @@ async function openConsole(context, server, callsign, { listen = false } = {}) {
   await page.waitForFunction(() => window.vp.state.connected && window.vp.state.currentChannel === '154.755', undefined, { timeout: 20000 });
   await page.waitForFunction(() => typeof window.vp.audioEngine()?.getAndClearP25FlushPacket === 'function', undefined, { timeout: 20000 });
   if (listen) {
+    await page.waitForFunction(() => window.vp.audioEngine().audioContext, undefined, { timeout: 20000 });
     await page.evaluate(async () => {
       const engine = window.vp.audioEngine();
       window.__noteDecodedVoice(engine);
@@ -128,8 +129,10 @@ function figuresOf({ words, packets, chunks }) {
   });
   const measured = rows.filter((r) => Number.isFinite(r.corr) && Number.isFinite(r.band));
   const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
-  const delays = rows.map((r) => r.delayMs);
-  const restarts = ((rows.length - 1) * WINDOW) / 8000 / RESTART_S;
+  // A window that found no good place (a garbled or nearly silent second) says nothing of the delay.
+  const delays = rows.filter((r) => r.fit >= PLACED_FIT).map((r) => r.delayMs);
+  const placedRows = rows.filter((r) => r.fit >= PLACED_FIT);
+  const restarts = (((rows.indexOf(placedRows.at(-1)) - rows.indexOf(placedRows[0])) * WINDOW) / 8000 / RESTART_S) || 1;
   return {
     heardS: words.length / 8000,
     packets,
@@ -140,8 +143,8 @@ function figuresOf({ words, packets, chunks }) {
     band: mean(measured.map((r) => r.band)),
     drift: Math.max(...delays) - Math.min(...delays),
     lostPerRestart: (delays.at(-1) - delays[0]) / restarts,
-    delays,
-    firstFit: rows[0].fit,
+    delays: rows.map((r) => `${r.delayMs.toFixed(0)}${r.fit >= PLACED_FIT ? '' : '?'}`),
+    placed: placedRows.length,
   };
 }
 
@@ -153,7 +156,8 @@ try {
     const f = figuresOf(await oneTransmission());
     console.log(`  run ${run}: ${f.packets} packets sent, ${f.chunks} chunks played, ${f.heardS.toFixed(2)} s heard, ${f.windows} windows`);
     console.log(`    mean active correlation ${f.corr.toFixed(3)} (lowest window ${f.minCorr.toFixed(3)}); mean band distance ${f.band.toFixed(2)} dB`);
-    console.log(`    delay per window (ms): ${f.delays.map((d) => d.toFixed(0)).join(' ')}; drift within the transmission ${f.drift.toFixed(0)} ms; envelope fit of the first window ${f.firstFit.toFixed(3)}`);
+    console.log(`    delay per window (ms; ? marks a window placed with an envelope fit below ${PLACED_FIT}): ${f.delays.join(' ')}`);
+    console.log(`    drift within the transmission ${f.drift.toFixed(0)} ms over ${f.placed} well placed windows`);
     console.log(`    lost per recorder restart: ${f.lostPerRestart.toFixed(1)} ms`);
   }
 } finally {
