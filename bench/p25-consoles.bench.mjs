@@ -25,6 +25,7 @@ const MICROPHONE_SECONDS = 12;
 const WINDOW = 8000;
 const RESTART_S = 0.3;
 const PLACED_FIT = 0.6;
+const FIRST_SEARCH = 1.5 * WINDOW;
 const RUNS = Number(process.env.VP_P25_CONSOLE_RUNS ?? 2);
 
 if (!audioModuleFile(distDir) || !existsSync(path.join(distDir, 'imbe_vocoder.wasm')) || !existsSync(qualityTool)) {
@@ -119,8 +120,9 @@ async function oneTransmission() {
 function figuresOf({ words, packets, chunks }) {
   const windows = [];
   for (let at = 0; at + WINDOW / 2 <= words.length; at += WINDOW) windows.push(words.subarray(at, Math.min(words.length, at + WINDOW)));
-  // The fake device plays its file from when the stream opens, which may be well before the key.
-  const { placed } = alignChunks(speech, windows, { firstSearch: speech.length - WINDOW, back: WINDOW / 2, ahead: WINDOW / 2 });
+  // The fake device plays its file from when the stream opens, up to a second before the recorder
+  // starts on a busy machine; searched wider, a quiet first second finds a false place.
+  const { placed } = alignChunks(speech, windows, { firstSearch: FIRST_SEARCH, back: WINDOW / 2, ahead: WINDOW / 2 });
   const rows = windows.map((w, k) => {
     const offset = placed[k].offset;
     const f = measure(speech.subarray(offset, offset + w.length), Float32Array.from(w, (v) => v / 32768), 8000);
