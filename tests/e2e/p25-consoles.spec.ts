@@ -18,8 +18,10 @@ const join = (parts: Int16Array[]) => {
 };
 
 /** Each chunk placed in `speech` on its own, then the chunks joined measured against the speech so placed. */
-// The fake device starts its file when the stream opens, just before the recorder starts.
-const FIRST_SEARCH = 4000;
+// The fake device starts its file when the stream opens, which on a busy machine is up to a
+// second before the recorder starts; a first chunk searched for too near the start lands in a
+// false place and takes every later one with it.
+const FIRST_SEARCH = 12000;
 
 function measureHeard(chunks: Int16Array[], speech: Int16Array) {
   const { placed, matched } = alignChunks(speech, chunks, { firstSearch: FIRST_SEARCH });
@@ -61,15 +63,17 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   await p25Console(page, openHarness, '2L-319');
   await p25Console(listener, openHarness, '2L-320', { noteDecoded: true });
   const speakerId = await page.evaluate(() => window.vp.dispatcherServerId);
-  // When the recorder runs, so what was keyed can be held against what was sent.
+  // When the recorder runs, on the microphone context's clock (a busy machine's audio falls behind
+  // the wall clock), so what was recorded can be held against what was sent.
   await page.evaluate(() => {
     const engine = window.vp.audioEngine()!;
     const w = window as unknown as { __recorded: { from?: number; to?: number } };
+    const now = () => (engine.getToneAudioContext() as AudioContext).currentTime * 1000;
     w.__recorded = {};
     const start = engine.startRecording.bind(engine);
     const stop = engine.stopRecording.bind(engine);
-    engine.startRecording = (onChunk: unknown) => ((w.__recorded.from = performance.now()), start(onChunk));
-    engine.stopRecording = () => ((w.__recorded.to = performance.now()), stop());
+    engine.startRecording = (onChunk: unknown) => ((w.__recorded.from = now()), start(onChunk));
+    engine.stopRecording = () => ((w.__recorded.to = now()), stop());
   });
 
   await page.evaluate(() => window.vp.startPtt());
