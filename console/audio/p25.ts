@@ -1,10 +1,11 @@
-// The P25 voice path, added to an engine by `patchAudioManagerForP25`: five engine members are
+// The P25 voice path, added to an engine by `patchAudioManagerForP25`: six engine members are
 // wrapped and one is added. The wrappers read `p25Enabled` on every call, so the server can switch
 // the path on and off at any time. Every transmit failure sends that chunk on the recorder path;
 // every receive failure drops the packet.
 import type { AudioManager, VoicePayload } from './AudioManager';
 import { P25DecoderPool } from './p25Decoder';
 import { P25Encoder } from './p25Encoder';
+import { MicTap, prepareMicTap } from './p25MicTap';
 
 const DRAIN_MS = 500;
 // The recorder hands over its last chunk after it has been stopped; the tail waits this long for it.
@@ -12,7 +13,7 @@ const FINAL_CHUNK_WAIT_MS = 1000;
 // A speaker's codec instance is given back after this long without a packet (16 instances in all).
 const IDLE_DECODER_RELEASE_MS = 5000;
 
-type Own = Pick<AudioManager, 'processRecordingChunk' | 'stopRecording' | 'playAudio' | 'stopAudio' | 'stopAllAudio'>;
+type Own = Pick<AudioManager, 'startRecording' | 'processRecordingChunk' | 'stopRecording' | 'playAudio' | 'stopAudio' | 'stopAllAudio'>;
 
 const settled = () => undefined;
 
@@ -48,10 +49,22 @@ class P25Path {
   // The packets of one speaker are decoded and queued in the order they arrived.
   private readonly receiveQueues = new Map<string, Promise<void>>();
   private readonly idleTimers = new Map<string, ReturnType<typeof setTimeout>>();
+  // The microphone tap of the transmission being recorded, and the tap each chunk was recorded beside.
+  private currentTap: MicTap | null = null;
+  private readonly chunkTaps = new WeakMap<Blob, MicTap>();
 
   constructor(engine: AudioManager, own: Own) {
     this.engine = engine;
     this.own = own;
+    this.prepareTap();
+  }
+
+  private prepareTap(): void {
+    try {
+      prepareMicTap(this.engine.getToneAudioContext());
+    } catch (err) {
+      console.warn('[P25] Microphone tap unavailable, chunks are decoded instead:', err);
+    }
   }
 
   private enqueueTransmit<T>(job: () => Promise<T>): Promise<T> {
@@ -62,12 +75,39 @@ class P25Path {
 
   // ---- Transmit ----
 
-  processRecordingChunk(blob: Blob): Promise<VoicePayload | null> {
-    const on = p25On(this.engine);
-    return this.enqueueTransmit(() => (on ? this.convertChunk(blob) : this.own.processRecordingChunk(blob)));
+  // With the path on, the processed microphone is tapped beside the recorder: each chunk the
+  // recorder hands over then stands for the samples captured until then, which are coded instead
+  // of the chunk's decoded file. The recorder still paces the packets and is the fallback.
+  startRecording(onChunk: (chunk: Blob) => void): boolean {
+    const engine = this.engine;
+    const source = p25On(engine) && !engine.recording.isRecording ? engine._micSignalNodes?.volume : null;
+    const tap = source ? MicTap.start(source) : null;
+    const started = this.own.startRecording(
+      tap
+        ? (chunk) => {
+            this.chunkTaps.set(chunk, tap);
+            onChunk(chunk);
+          }
+        : onChunk,
+    );
+    if (tap && started && engine.recording.isRecording) this.currentTap = tap;
+    else void tap?.stop();
+    this.prepareTap();
+    return started;
   }
 
-  private async convertChunk(blob: Blob): Promise<VoicePayload | null> {
+  processRecordingChunk(blob: Blob): Promise<VoicePayload | null> {
+    const on = p25On(this.engine);
+    const tap = blob ? this.chunkTaps.get(blob) : undefined;
+    return this.enqueueTransmit(async () => {
+      if (on) return this.convertChunk(blob, tap);
+      // The samples stand for this chunk, which goes out as it is.
+      if (tap) await tap.settled().then(() => tap.take());
+      return this.own.processRecordingChunk(blob);
+    });
+  }
+
+  private async convertChunk(blob: Blob, tap: MicTap | undefined): Promise<VoicePayload | null> {
     const engine = this.engine;
     if (!engine._p25Encoder) {
       try {
@@ -75,10 +115,23 @@ class P25Path {
         console.debug('[P25] Encoder created');
       } catch (err) {
         console.error('[P25] Failed to create encoder, falling back to Opus:', err);
+        tap?.take();
         return this.own.processRecordingChunk(blob);
       }
     }
     const encoder = engine._p25Encoder;
+    if (tap) {
+      // A stopped tap first hands over what it rendered before the stop.
+      await tap.settled();
+      const samples = tap.take();
+      try {
+        const text = encoder.encodeSamples(samples, tap.rate);
+        return text === null ? null : { data: text, encoding: 'imbe' };
+      } catch (err) {
+        console.warn('[P25] encodeAudioBuffer failed, falling back to Opus:', err);
+        return this.own.processRecordingChunk(blob);
+      }
+    }
     let bytes: ArrayBuffer;
     try {
       bytes = await blob.arrayBuffer();
@@ -110,8 +163,10 @@ class P25Path {
     const on = p25On(engine);
     const finalChunk = finalChunkDelivered(engine.recording?.mediaRecorder ?? null);
     const earlierTail = engine._p25TailPending ?? Promise.resolve();
+    const tapEnded = this.currentTap?.stop() ?? Promise.resolve();
+    this.currentTap = null;
     this.own.stopRecording();
-    const tail = Promise.all([earlierTail, finalChunk])
+    const tail = Promise.all([earlierTail, finalChunk, tapEnded])
       .then(() => this.enqueueTransmit(async () => this.takeTail(on)))
       .catch((err: unknown) => console.error('[P25] Failed to take the transmission tail:', err));
     engine._p25TailPending = tail;
@@ -270,6 +325,7 @@ class P25Path {
 export function patchAudioManagerForP25(engine: AudioManager): void {
   if (!engine || typeof engine.getAndClearP25FlushPacket === 'function') return;
   const own: Own = {
+    startRecording: engine.startRecording.bind(engine),
     processRecordingChunk: engine.processRecordingChunk.bind(engine),
     stopRecording: engine.stopRecording.bind(engine),
     playAudio: engine.playAudio.bind(engine),
@@ -277,6 +333,7 @@ export function patchAudioManagerForP25(engine: AudioManager): void {
     stopAllAudio: engine.stopAllAudio.bind(engine),
   };
   const path = new P25Path(engine, own);
+  engine.startRecording = (onChunk) => path.startRecording(onChunk);
   engine.processRecordingChunk = (blob) => path.processRecordingChunk(blob);
   engine.stopRecording = () => path.stopRecording();
   engine.playAudio = (key, data, third, loop) => path.playAudio(key, data, third, loop);

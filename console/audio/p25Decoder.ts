@@ -4,7 +4,7 @@
 import type { ImbeVocoderModule } from './imbeVocoder';
 import { giveBackCodecInstance, takeCodecInstance } from './p25CodecInstance';
 import { CODEC_RATE, SAMPLES_PER_FRAME, decodeBase64, isSilenceVector, unpackFrameVectors, type FrameVector } from './p25Packets';
-import { resampleMono } from './p25Resample';
+import { StreamResampler } from './p25StreamResampler';
 
 /** The bridge decodes at 1 / 32767 of the 0.4 scale it encodes at; this undoes the 0.4. */
 const RECEIVE_GAIN = 2.5;
@@ -17,6 +17,8 @@ export class P25Decoder {
   _destroyed = false;
   audioContext: BaseAudioContext;
   private readonly _scratch = new Float32Array(SAMPLES_PER_FRAME);
+  // The speaker's packets are one stream to the rate change too, so they join without an edge.
+  private _resampler: { rate: number; stream: StreamResampler } | null = null;
 
   constructor(imbe: ImbeVocoderModule, handle: number, audioContext: BaseAudioContext) {
     this._imbe = imbe;
@@ -47,7 +49,8 @@ export class P25Decoder {
         samples[SAMPLES_PER_FRAME * k + i] = Math.max(-1, Math.min(1, decoded[i] * RECEIVE_GAIN));
       }
     });
-    const resampled = await resampleMono(samples, CODEC_RATE, sampleRate);
+    if (this._resampler?.rate !== sampleRate) this._resampler = { rate: sampleRate, stream: new StreamResampler(CODEC_RATE, sampleRate) };
+    const resampled = this._resampler.stream.process(samples);
     const buffer = this.audioContext.createBuffer(1, resampled.length, sampleRate);
     buffer.getChannelData(0).set(resampled);
     return buffer;

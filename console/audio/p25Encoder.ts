@@ -6,6 +6,7 @@ import type { ImbeVocoderModule } from './imbeVocoder';
 import { giveBackCodecInstance, takeCodecInstance } from './p25CodecInstance';
 import { CODEC_RATE, SAMPLES_PER_FRAME, WORDS_PER_FRAME, encodeBase64, packFrameVectors, type FrameVector } from './p25Packets';
 import { downmixToMono, resampleMono } from './p25Resample';
+import { StreamResampler } from './p25StreamResampler';
 
 const START_TRIM_SAMPLES = 56;
 const DC_POLE = 0.995;
@@ -36,6 +37,8 @@ export class P25Encoder {
   _heldOutputs: FrameVector[] = [];
   _coldStartDiscard = COLD_START_FRAMES;
   _firstChunk = true;
+  // The microphone's samples come as one stream, converted as one (state carried across chunks).
+  private _stream: { rate: number; resampler: StreamResampler } | null = null;
   private readonly _scratch = new Int16Array(WORDS_PER_FRAME);
 
   constructor(imbe: ImbeVocoderModule, handle: number) {
@@ -51,7 +54,18 @@ export class P25Encoder {
   /** One decoded recorder chunk -> a packet of the frames now ready, or null when none is. */
   async encodeAudioBuffer(buffer: AudioBuffer): Promise<string | null> {
     if (this._destroyed) return null;
-    let chunk = await resampleMono(downmixToMono(buffer), buffer.sampleRate, CODEC_RATE);
+    const chunk = await resampleMono(downmixToMono(buffer), buffer.sampleRate, CODEC_RATE);
+    return this._encodeAt8k(chunk);
+  }
+
+  /** The next stretch of a continuous microphone stream at `rate` -> a packet as `encodeAudioBuffer` gives. */
+  encodeSamples(samples: Float32Array, rate: number): string | null {
+    if (this._destroyed) return null;
+    if (this._stream?.rate !== rate) this._stream = { rate, resampler: new StreamResampler(rate, CODEC_RATE) };
+    return this._encodeAt8k(this._stream.resampler.process(samples));
+  }
+
+  private _encodeAt8k(chunk: Float32Array): string | null {
     if (this._destroyed) return null;
     this._ensureInstance();
     if (this._firstChunk) {
@@ -87,7 +101,7 @@ export class P25Encoder {
     if (this._destroyed || this._heldOutputs.length === 0) return null;
     const silence = new Float32Array(SAMPLES_PER_FRAME);
     // The codec's state runs out on silence; what it makes of it is not sent.
-    for (let f = 0; f < FLUSH_SILENT_FRAMES; f++) this._encodeFrame(silence);
+    for (let f = 0; f < FLUSH_SILENT_FRAMES; f++) this._imbe.encode(this._handle, silence, this._scratch);
     const held = this._heldOutputs;
     this._heldOutputs = [];
     return encodeBase64(packFrameVectors(held));
@@ -101,6 +115,7 @@ export class P25Encoder {
     this._firstChunk = true;
     this._dcBlockX = 0;
     this._dcBlockY = 0;
+    this._stream = null;
     if (this._destroyed || this._handle < 0) return;
     this._imbe.destroy(this._handle);
     this._handle = this._imbe.create();
@@ -141,12 +156,10 @@ export class P25Encoder {
     for (let i = 0; i < chunk.length; i++) chunk[i] *= gain;
   }
 
-  // Silent frames are coded too, so the codec's state follows the stream, but go out as zeros.
+  // A silent frame goes out as zeros, which the decoder plays without running its codec; so it is
+  // not coded here either, and both codecs' predictions go on from the same last voiced frame.
   private _encodeFrame(frame: Float32Array): FrameVector {
-    if (rms(frame) < SILENCE_RMS) {
-      this._imbe.encode(this._handle, frame, this._scratch);
-      return new Int16Array(WORDS_PER_FRAME);
-    }
+    if (rms(frame) < SILENCE_RMS) return new Int16Array(WORDS_PER_FRAME);
     return Int16Array.from(this._imbe.encode(this._handle, frame, this._scratch));
   }
 }

@@ -2,9 +2,15 @@
 // offline at the target rate. And the mono mix of a decoded recorder chunk.
 
 // The graph's own rate conversion does not filter, so content above the new band would fold into
-// it; going down, a low-pass at the source rate comes first (eighth-order Butterworth, four biquads).
-const ANTI_ALIAS_EDGE = 0.45;
-const BUTTERWORTH_Q = [0.5098, 0.6013, 0.9, 2.5629];
+// it; going down, a low-pass at the source rate comes first: a 16th-order Butterworth (eight
+// biquads) whose edge keeps the band flat within half a dB to 3.4 kHz at an 8 kHz target.
+const ANTI_ALIAS_EDGE = 0.45625;
+const BUTTERWORTH_ORDER = 16;
+// The platform reads a low-pass biquad's Q in dB, not as the linear Q of the filter's design.
+const SECTION_Q_DB = Array.from({ length: BUTTERWORTH_ORDER / 2 }, (_, k) => {
+  const q = 1 / (2 * Math.cos((Math.PI * (2 * k + 1)) / (2 * BUTTERWORTH_ORDER)));
+  return 20 * Math.log10(q);
+});
 
 async function render(samples: Float32Array, fromRate: number, toRate: number, length: number, lowpassHz?: number): Promise<Float32Array> {
   const context = new OfflineAudioContext(1, length, toRate);
@@ -14,7 +20,7 @@ async function render(samples: Float32Array, fromRate: number, toRate: number, l
   source.buffer = buffer;
   let tail: AudioNode = source;
   if (lowpassHz !== undefined) {
-    for (const q of BUTTERWORTH_Q) {
+    for (const q of SECTION_Q_DB) {
       const filter = context.createBiquadFilter();
       filter.type = 'lowpass';
       filter.frequency.value = lowpassHz;

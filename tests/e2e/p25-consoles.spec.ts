@@ -18,8 +18,10 @@ const join = (parts: Int16Array[]) => {
 };
 
 /** Each chunk placed in `speech` on its own, then the chunks joined measured against the speech so placed. */
-// The fake device starts its file when the stream opens, just before the recorder starts.
-const FIRST_SEARCH = 4000;
+// The fake device starts its file when the stream opens, which on a busy machine is up to a
+// second before the recorder starts; a first chunk searched for too near the start lands in a
+// false place and takes every later one with it.
+const FIRST_SEARCH = 12000;
 
 function measureHeard(chunks: Int16Array[], speech: Int16Array) {
   const { placed, matched } = alignChunks(speech, chunks, { firstSearch: FIRST_SEARCH });
@@ -31,6 +33,27 @@ const frames = (packet: string) => Buffer.from(packet, 'base64').readUInt32LE(0)
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+/** Noise at the chunk's own level in every 20 ms frame: voice garbled into something that only follows its envelope. */
+function envelopeNoise(chunk: Int16Array, seed: number): Int16Array {
+  let state = seed >>> 0 || 1;
+  const noise = () => ((state = (Math.imul(state, 1103515245) + 12345) >>> 0) / 2 ** 32) * 2 - 1;
+  const out = new Int16Array(chunk.length);
+  for (let at = 0; at < chunk.length; at += 160) {
+    const frame = chunk.subarray(at, at + 160);
+    const rms = Math.sqrt(frame.reduce((sum, v) => sum + v * v, 0) / frame.length);
+    for (let i = 0; i < frame.length; i++) out[at + i] = Math.round(noise() * rms * Math.sqrt(3));
+  }
+  return out;
+}
+
+// Voice, not just its envelope: the spectrum must follow the speech too, well closer than noise
+// with the same envelope does. The codec alone keeps the band distance at 5.4 dB; the receive
+// colouring chain adds its own shape, and a busy machine's playback some more.
+const BAND_DISTANCE_DB = 11;
+const BAND_MARGIN_DB = 2;
+const sounds = (f: QualityFigures, envelopeOnly: QualityFigures) =>
+  f.corrAll > 0.6 && f.lsdMelGainRemoved < Math.min(BAND_DISTANCE_DB, envelopeOnly.lsdMelGainRemoved - BAND_MARGIN_DB);
+
 test('speech keyed on one console is heard on the other, in order, shaped like what was spoken', async ({ page, context, dispatch, openHarness }) => {
   test.setTimeout(60_000);
   // Effects off and no transmission sounds, so the output holds the voice path alone.
@@ -40,6 +63,18 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   await p25Console(page, openHarness, '2L-319');
   await p25Console(listener, openHarness, '2L-320', { noteDecoded: true });
   const speakerId = await page.evaluate(() => window.vp.dispatcherServerId);
+  // When the recorder runs, on the microphone context's clock (a busy machine's audio falls behind
+  // the wall clock), so what was recorded can be held against what was sent.
+  await page.evaluate(() => {
+    const engine = window.vp.audioEngine()!;
+    const w = window as unknown as { __recorded: { from?: number; to?: number } };
+    const now = () => (engine.getToneAudioContext() as AudioContext).currentTime * 1000;
+    w.__recorded = {};
+    const start = engine.startRecording.bind(engine);
+    const stop = engine.stopRecording.bind(engine);
+    engine.startRecording = (onChunk: unknown) => ((w.__recorded.from = now()), start(onChunk));
+    engine.stopRecording = () => ((w.__recorded.to = now()), stop());
+  });
 
   await page.evaluate(() => window.vp.startPtt());
   await page.waitForTimeout(TALK_MS);
@@ -65,6 +100,13 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   }, { timeout: 15000 }).toEqual({ tailSent: true, decoded: 0, started: 0 });
   const { voice } = await sentVoice();
   expect(new Set(voice.map((v) => `${v.encoding} on ${v.frequency}`)), 'no chunk fell back to the recorder payload').toEqual(new Set(['imbe on 154.755']));
+  // Everything recorded goes out, however often the recorder restarts: only the start trim, the
+  // two discarded frames and less than a frame left over are not sent.
+  const recorded = await page.evaluate(() => (window as unknown as { __recorded: { from: number; to: number } }).__recorded);
+  const sentSeconds = voice.reduce((n, v) => n + frames((v as unknown as { data: string }).data), 0) * 0.02;
+  const keyedSeconds = (recorded.to - recorded.from) / 1000;
+  expect(keyedSeconds - sentSeconds, `${sentSeconds.toFixed(3)} s sent of ${keyedSeconds.toFixed(3)} s recorded`).toBeLessThan(0.15);
+  expect(sentSeconds - keyedSeconds).toBeLessThan(0.05);
 
   const heard = await heardChunks(listener);
   expect(new Set(heard.starts.map((s) => s.key))).toEqual(new Set([`voice_${speakerId}`]));
@@ -76,13 +118,17 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   expect(heardSeconds).toBeLessThan(TALK_MS / 1000 + 1.2);
 
   const real = measureHeard(chunks, microphoneSpeech);
-  // The control: the same chunks placed the same way in speech the microphone never played.
+  // The controls: the same chunks placed the same way in speech the microphone never played, and
+  // noise that follows the heard chunks' envelope, placed where they were.
   const otherSpeech = measureHeard(chunks, otherSpeechWords);
+  const garbled = measure(real.matched, Float32Array.from(join(chunks.map((c, k) => envelopeNoise(c, k + 1))), (v) => v / 32768), 8000);
   const line = (label: string, f: QualityFigures) => `${label.padEnd(34)} ${describe(f)}`;
   const report = [
     line('codec alone (bench/imbe_quality)', codecOnly()),
     line('heard on the other console', real.figures),
     line('  against speech never played', otherSpeech.figures),
+    line('  noise with the heard envelope', garbled),
+    `  ${sentSeconds.toFixed(3)} s sent of ${keyedSeconds.toFixed(3)} s recorded`,
     `  chunk fit median ${real.fit.toFixed(3)}, in speech never played ${otherSpeech.fit.toFixed(3)}; ` +
       `${chunks.length} chunks over ${heardSeconds.toFixed(2)} s, placed from ${(real.placed[0].offset / 8000).toFixed(3)} s to ` +
       `${((real.placed.at(-1)!.offset + chunks.at(-1)!.length) / 8000).toFixed(3)} s of the speech`,
@@ -96,4 +142,5 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
     expect(s.when, `chunk ${k + 1}`).toBeGreaterThanOrEqual(before.when + before.length / before.rate - 0.01);
   });
   expect(real.figures.corrAll, report.join('\n')).toBeGreaterThan(otherSpeech.figures.corrAll + 0.3);
+  expect({ heard: sounds(real.figures, garbled), otherSpeech: sounds(otherSpeech.figures, garbled) }, report.join('\n')).toEqual({ heard: true, otherSpeech: false });
 });

@@ -56,11 +56,13 @@ test('framing: start trim, discarded and held frames, the remainder and the tail
   expect(lab.pageErrors).toEqual([]);
 });
 
-test('silent frames go out as zero vectors, and the codec still codes them', async ({ page, dispatch }) => {
+// The decoder plays a zero vector without running its codec, so the encoder does not code a silent
+// frame either: both codecs go on from the same last sounding frame after a pause.
+test('silent frames go out as zero vectors, and the codec does not code them', async ({ page, dispatch }) => {
   await openP25Lab(page, dispatch);
   const chunks = [
     { what: 'tone', amplitude: 0.3, packet: 'x'.repeat(10) },
-    { what: 'silence: the 2 held tone frames, one of the tone left over and silence, then zeros', amplitude: 0, packet: 'xxx' + '0'.repeat(12), frames: 15 },
+    { what: 'silence: the 2 held tone frames, one of the tone left over and silence, then zeros', amplitude: 0, packet: 'xxx' + '0'.repeat(12), frames: 1 },
     { what: 'tone again: the 2 held zeros, then the tone', amplitude: 0.3, packet: '00' + 'x'.repeat(13), frames: 15 },
   ];
   const results = await page.evaluate(async (chunks) => {
