@@ -3,7 +3,7 @@
 // pages of other origins refused.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { execFile, execFileSync } from 'node:child_process';
@@ -150,6 +150,12 @@ describe('settings store probes', () => {
       },
       check: (folder) => assert.equal(readFileSync(path.join(folder, 'victim'), 'utf8'), 'precious'),
     },
+    {
+      name: 'an unreadable settings.json removed while the program runs',
+      plant: (folder) => writeFileSync(path.join(folder, 'settings.json'), '{"endpoint": '),
+      whileRunning: (folder) => rmSync(path.join(folder, 'settings.json')),
+      check: (folder) => assert.equal(existsSync(path.join(folder, 'settings.json.unreadable')), false),
+    },
   ];
   for (const c of cases) {
     test(`${c.name}: starts with defaults, saves, and harms nothing`, async () => {
@@ -160,6 +166,7 @@ describe('settings store probes', () => {
       const app = await launch(dataHome);
       try {
         assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T');
+        c.whileRunning?.(folder);
         const saved = await app.page.invoke('update_settings', {
           newSettings: { endpoint: 'http://127.0.0.1:30120', ptt_key: 'F9', has_configured_endpoint: true },
         });
