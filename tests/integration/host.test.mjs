@@ -15,6 +15,11 @@ const START_LINES = ['Successfully initialized global device event handler', REA
 const KNOWN_LINE = /^(Loading settings from store: |Successfully initialized|Global PTT monitoring|Settings saved)/;
 
 const settingsFile = (dataHome) => path.join(dataHome, APP_ID, 'settings.json');
+const SANDBOX_OFF = "The web engine's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX or --no-sandbox, as running as " +
+  "root needs): its pages, the dispatch server's sign-in pages among them, run without that protection; " +
+  'run Vellicor Panel as the desktop user instead';
+// The harness turns the sandbox off for root, as the run and test scripts do.
+const sandboxOff = process.getuid?.() === 0 || process.env.QTWEBENGINE_DISABLE_SANDBOX !== undefined;
 
 const frame = programTestFrame('vp-host-');
 const newDataHome = frame.newDataHome;
@@ -34,6 +39,7 @@ describe('settings from the page', () => {
     const app = await launch(dataHome);
     try {
       assert.deepEqual(app.host.lines.filter((l) => KNOWN_LINE.test(l)), START_LINES);
+      assert.equal(app.host.lines.filter((l) => l === SANDBOX_OFF).length, sandboxOff ? 1 : 0, app.host.describe());
 
       const got = await app.page.invoke('get_settings', {});
       assert.equal(got.ok, true, JSON.stringify(got));

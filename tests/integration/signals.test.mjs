@@ -40,6 +40,7 @@ describe('a termination signal', () => {
 
       const again = await frame.launch(dataHome);
       try {
+        await again.page.waitFor('typeof window.__VELLICOR__ === "object"');  // the console's own document
         assert.equal(await again.page.evaluate("localStorage.getItem('dispatch_probe')"), `${signal} kept`);
       } finally {
         await closeMainWindowAndWait(frame.display, again);
