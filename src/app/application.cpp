@@ -135,7 +135,11 @@ void Application::close_on_signal(int signal_number) {
   log_line(std::string("Received ") + termination_signal_name(signal_number) +
            "; closing the program as its main window would");
   const auto open = windows_.open_windows();
-  if (open.empty()) return QCoreApplication::exit(0);
+  if (open.empty()) {
+    // Windows that are closing already end the program when they are gone.
+    if (!windows_.any_closing()) QCoreApplication::exit(0);
+    return;
+  }
   // Owned windows go with their owner, as they do when the user closes it.
   for (WebWindow* window : open) {
     if (!window->parentWidget()) window->close();

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace vp::app {
 
 WindowRegistry::WindowRegistry(Application& app, platform::WindowSystem& window_system)
@@ -50,6 +52,11 @@ std::vector<WebWindow*> WindowRegistry::open_windows() const {
   std::vector<WebWindow*> open;
   for (const auto& [label, window] : windows_) open.push_back(window);
   return open;
+}
+
+bool WindowRegistry::any_closing() const {
+  return std::any_of(closing_.begin(), closing_.end(),
+                     [](const QPointer<WebWindow>& window) { return !window.isNull(); });
 }
 
 void WindowRegistry::close_all() {

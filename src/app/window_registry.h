@@ -33,6 +33,8 @@ class WindowRegistry {
   Result<void> create(const WindowSpec& spec, QWebEngineProfile* profile, QColor background);
   WebWindow* find(const std::string& label) const;
   std::vector<WebWindow*> open_windows() const;
+  // Whether a window's close has begun and it still exists.
+  bool any_closing() const;
   // At exit: every window still open or closing goes (owned ones go with their owner).
   void close_all();
 
