@@ -64,8 +64,10 @@ Result<void> AppHandleImpl::request_window_close(const std::string& label) {
   return window_op([label](Application& app) -> Result<void> {
     WebWindow* window = app.window(label);
     if (!window) return Failure("window not found: " + label);
-    // Queued, like a click on the close button: the caller does not wait for it.
-    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    // Like a click on the close button. The close begins here, so a show
+    // answered after this one finds the window gone, but the caller does
+    // not wait for the page to let go.
+    window->close();
     return {};
   });
 }

@@ -8,9 +8,11 @@
 #include "app/page_commands/core_commands.h"
 #include "app/page_commands/page_command_registry.h"
 #include "app/page_events.h"
+#include "app/termination_signals.h"
 #include "app/tray_icon.h"
 #include "app/web_profile.h"
 #include "app/web_window.h"
+#include "common/host_log.h"
 #include "platform/window_system.h"
 #include "web_origin/asset_responder.h"
 #include "web_origin/asset_server.h"
@@ -83,7 +85,7 @@ Result<void> Application::start() {
 
   host_services_ =
       commands::HostServices{state<settings::SharedSettings>(), state<settings::StoreOpener>(), handle_,
-                             [this](std::function<void()> task) { spawn(std::move(task)); }};
+                             [this](std::function<void()> task) { spawn(std::move(task)); }, program_end_};
   base_directories_ = app::base_directories(context_.app_identifier);
   tray_ = show_tray_icon(context_, this);
   profile_ = make_web_profile(context_, this);
@@ -105,6 +107,9 @@ void Application::on_event_loop_started() {
 }
 
 void Application::shutdown() {
+  // The user closed the program: a running update stops, removes its
+  // download and starts nothing, so the wait below ends at once.
+  program_end_->cancel();
   handle_->detach();
   // Let running commands finish; their answers and window work are dropped.
   QElapsedTimer waited;
@@ -122,6 +127,23 @@ void Application::shutdown() {
 
 Result<void> Application::create_window(const WindowSpec& spec) {
   return windows_.create(spec, profile_, QColor(QRgb(0xff000000u | context_.background_rgb)));
+}
+
+void Application::close_on_signal(int signal_number) {
+  if (closing_on_signal_) return;  // a repeat while the windows close changes nothing
+  closing_on_signal_ = true;
+  log_line(std::string("Received ") + termination_signal_name(signal_number) +
+           "; closing the program as its main window would");
+  const auto open = windows_.open_windows();
+  if (open.empty()) {
+    // Windows that are closing already end the program when they are gone.
+    if (!windows_.any_closing()) QCoreApplication::exit(0);
+    return;
+  }
+  // Owned windows go with their owner, as they do when the user closes it.
+  for (WebWindow* window : open) {
+    if (!window->parentWidget()) window->close();
+  }
 }
 
 void Application::restart() {

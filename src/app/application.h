@@ -7,6 +7,7 @@
 #include "app/window_registry.h"
 #include "commands/app_handle.h"
 #include "commands/path_queries.h"
+#include "common/cancellation.h"
 #include "common/result.h"
 
 #include <QObject>
@@ -78,6 +79,10 @@ class Application : public QObject {
   // To every page of the application's own origin that listens to the event.
   void broadcast(const std::string& event, const std::string& payload_json);
 
+  // A termination signal: closes the windows as the user closing the main
+  // window would, so the program ends the same orderly way.
+  void close_on_signal(int signal_number);
+
   // Ends the event loop; the program starts again once it has ended.
   void restart();
   bool restart_requested() const { return restart_requested_; }
@@ -99,6 +104,8 @@ class Application : public QObject {
   commands::BaseDirectories base_directories_;
   std::uint16_t port_ = 0;
   bool restart_requested_ = false;
+  bool closing_on_signal_ = false;
+  std::shared_ptr<Cancellation> program_end_ = std::make_shared<Cancellation>();
   web_origin::AssetServer* server_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/data_folder.h"
 #include "app/instance_lock.h"
+#include "app/termination_signals.h"
+#include "app/web_engine_sandbox.h"
 #include "common/host_log.h"
 
 #include <QApplication>
@@ -36,7 +38,8 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   // ignores the program's own arguments), once for the one engine of all
   // windows. Switches already there, such as a test's fake media device, stay.
   const std::string inherited = qgetenv(kChromiumFlagsVariable).toStdString();
-  qputenv(kChromiumFlagsVariable, QByteArray::fromStdString(chromium_flags(context.browser_args, inherited)));
+  const std::string flags = chromium_flags(context.browser_args, inherited);
+  qputenv(kChromiumFlagsVariable, QByteArray::fromStdString(flags));
   static char program_name[] = "vellicor-panel";
   static char* argv[] = {program_name, nullptr};
   static int argc = 1;
@@ -57,6 +60,11 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     }
   }
 
+  catch_termination_signals();
+  if (web_engine_sandbox_off(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), flags)) {
+    log_line(kSandboxOffLine);
+  }
+
   // The windows' class (WM_CLASS on X11) is the application name.
   QCoreApplication::setApplicationName(QString::fromStdString(context.window_class));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -74,6 +82,8 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     QApplication::setWindowIcon(icon);
     auto app = std::make_unique<Application>(std::move(*this), std::move(context));
     if (auto started = app->start(); !started) return started.error();
+    new TerminationWatch([a = app.get()](int signal_number) { a->close_on_signal(signal_number); },
+                         app.get());
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
     app->shutdown();

@@ -49,13 +49,15 @@ Result<std::string> read_regular_file(const fs::path& file) {
 }
 
 // Moves `file` to the first free name of "<file>.unreadable", "<file>.unreadable.1", ...
-// so a later unreadable file never replaces a copy kept earlier.
-Result<fs::path> keep_aside(const fs::path& file) {
+// so a later unreadable file never replaces a copy kept earlier. Nothing when
+// the file is gone meanwhile: there is nothing left to keep.
+Result<std::optional<fs::path>> keep_aside(const fs::path& file) {
   constexpr int kMaxCopies = 1000;
   for (int n = 0; n < kMaxCopies; ++n) {
     fs::path kept = file.string() + ".unreadable";
     if (n > 0) kept += "." + std::to_string(n);
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+    if (errno == ENOENT) return std::nullopt;
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) return Failure(std::strerror(errno));
     // A file system without no-replace renames: check, then rename.
@@ -63,6 +65,7 @@ Result<fs::path> keep_aside(const fs::path& file) {
     if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
     fs::rename(file, kept, ec);
     if (!ec) return kept;
+    if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
     return Failure(ec.message());
   }
   return Failure("too many unreadable copies are kept already");
@@ -129,7 +132,7 @@ Result<void> JsonFileStore::write_locked() {
   if (file_unreadable_) {
     const auto kept = keep_aside(file_);
     if (!kept) return fail("could not keep the unreadable file aside: " + kept.error());
-    log_line("Kept the unreadable settings store as " + kept->string());
+    if (kept.value()) log_line("Kept the unreadable settings store as " + kept.value()->string());
     file_unreadable_ = false;
   }
 

@@ -86,6 +86,7 @@ void WebWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (page_closing_) return;
   page_closing_ = true;
+  emit closing_started();
   view_->page()->triggerAction(QWebEnginePage::RequestClose);
   // A page that never answers (hung or crashed) must not keep the window open.
   QTimer::singleShot(kPageCloseGraceMs, this, [this] { close_after_page(); });

@@ -25,6 +25,11 @@ class WebWindow : public QWidget {
   HostBridge* bridge() const { return bridge_; }
   QWebEngineView* view() const { return view_; }
 
+ signals:
+  // The close has begun: the window goes within the page's grace time and
+  // can no longer be shown or focused.
+  void closing_started();
+
  protected:
   void showEvent(QShowEvent* event) override;
   // A close first lets the page run its beforeunload handlers (a popout tells

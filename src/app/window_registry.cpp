@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace vp::app {
 
 WindowRegistry::WindowRegistry(Application& app, platform::WindowSystem& window_system)
@@ -20,8 +22,16 @@ Result<void> WindowRegistry::create(const WindowSpec& spec, QWebEngineProfile* p
   }
   auto* created = new WebWindow(spec, profile, background, &app_, owner);
   windows_[spec.label] = created;
-  QObject::connect(created, &QObject::destroyed, &app_,
-                   [this, label = spec.label] { windows_.erase(label); });
+  const auto forget = [this, label = spec.label, created] {
+    const auto found = windows_.find(label);
+    if (found != windows_.end() && found->second == created) windows_.erase(found);
+  };
+  QObject::connect(created, &WebWindow::closing_started, &app_, [this, forget, created] {
+    forget();
+    std::erase_if(closing_, [](const QPointer<WebWindow>& window) { return window.isNull(); });
+    closing_.emplace_back(created);
+  });
+  QObject::connect(created, &QObject::destroyed, &app_, forget);
   created->show();
   if (owner) {
     // After show: the toolkit's map of a plain window may clear the hint.
@@ -44,8 +54,14 @@ std::vector<WebWindow*> WindowRegistry::open_windows() const {
   return open;
 }
 
+bool WindowRegistry::any_closing() const {
+  return std::any_of(closing_.begin(), closing_.end(),
+                     [](const QPointer<WebWindow>& window) { return !window.isNull(); });
+}
+
 void WindowRegistry::close_all() {
-  std::vector<QPointer<WebWindow>> open;
+  std::vector<QPointer<WebWindow>> open = std::move(closing_);
+  closing_.clear();
   for (auto& [label, window] : windows_) open.emplace_back(window);
   for (auto& window : open) {
     if (window) window->disconnect(&app_);

@@ -1,6 +1,7 @@
 #pragma once
 // One command call of a page as the command handler receives it.
 #include "commands/app_handle.h"
+#include "common/cancellation.h"
 #include "common/result.h"
 #include "settings/settings_commands.h"
 
@@ -44,6 +45,8 @@ struct HostServices {
   std::shared_ptr<AppHandle> app;
   // Runs a task on the worker threads.
   std::function<void(std::function<void()>)> spawn;
+  // Cancelled when the program ends: updates stop and start nothing.
+  std::shared_ptr<Cancellation> program_end;
 };
 
 }  // namespace vp::commands

@@ -55,7 +55,7 @@ void run_check_for_update(const CommandCall& call, const HostServices& services)
   settings.running_version = std::string(cfg.product.version);
   settings.max_package_bytes = cfg.updater.max_package_bytes;
   auto sink = services.app->event_sink();
-  auto installer = updater::PackageInstaller::for_this_process();
+  auto installer = updater::PackageInstaller::for_this_process(services.program_end);
   answer(reply,
          updater::check_for_update(endpoint.value(), settings, updater::progress_to_pages(*sink), installer));
 }

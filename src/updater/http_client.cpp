@@ -45,6 +45,7 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
   if (QCoreApplication::instance() == nullptr) {
     return Failure("the HTTP client needs the application object to exist");
   }
+  if (request.stop.stop_requested()) return Failure(kTransferStoppedText);
   const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
   if (!url.isValid()) return Failure(url.errorString().toStdString());
 
@@ -111,6 +112,11 @@ Result<HttpResponse> http_get(const HttpRequest& request, const BodyChunkFn& on_
   QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, check_head);
   QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take_body);
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // Called on the stopping thread; the abort itself runs here, in this loop.
+  std::stop_callback on_stop(request.stop, [&] {
+    QMetaObject::invokeMethod(
+        &loop, [&] { stop(kTransferStoppedText); }, Qt::QueuedConnection);
+  });
   if (!reply->isFinished()) loop.exec();
   take_body();
   if (failure) return Failure(*failure);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,11 @@ struct HttpRequest {
   std::string too_large_error{};
   // false: the body is handed only to the chunk function, never held whole.
   bool keep_body = true;
+  // A stop request ends the transfer at once; the call then fails with kTransferStoppedText.
+  std::stop_token stop{};
 };
+
+inline constexpr const char* kTransferStoppedText = "the transfer was stopped because the program is ending";
 
 // Called once per received piece of the body, never with an empty one. A
 // failure ends the transfer, and the call fails with its text.

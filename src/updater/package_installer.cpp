@@ -56,11 +56,14 @@ Result<void> start_installer(const std::filesystem::path& path) {
 
 }  // namespace
 
-PackageInstaller::PackageInstaller(std::filesystem::path temp_root, ProcessExit exit_process)
-    : temp_root_(std::move(temp_root)), exit_process_(std::move(exit_process)) {}
+PackageInstaller::PackageInstaller(std::filesystem::path temp_root, ProcessExit exit_process,
+                                   std::shared_ptr<Cancellation> program_end)
+    : temp_root_(std::move(temp_root)),
+      exit_process_(std::move(exit_process)),
+      program_end_(std::move(program_end)) {}
 
-PackageInstaller PackageInstaller::for_this_process() {
-  return PackageInstaller(system_temp_root(), quit_application);
+PackageInstaller PackageInstaller::for_this_process(std::shared_ptr<Cancellation> program_end) {
+  return PackageInstaller(system_temp_root(), quit_application, std::move(program_end));
 }
 
 Result<std::unique_ptr<StagedPackage>> PackageInstaller::stage() const {
@@ -72,7 +75,15 @@ Result<void> PackageInstaller::install(StagedPackage& staged) {
   {
     // Two installs at once would each fork while the other's file is open.
     std::lock_guard start(install_mutex());
-    if (auto started = start_installer(staged.file()); !started) return started;
+    Result<void> started;
+    const auto start_package = [&] { started = start_installer(staged.file()); };
+    // A program that is ending (its user closed it) starts nothing any more.
+    if (!program_end_) {
+      start_package();
+    } else if (!program_end_->run_unless_cancelled(start_package)) {
+      return Failure(kInstallCancelledText);
+    }
+    if (!started) return started;
   }
   staged.keep();
   if (exit_process_) exit_process_();

@@ -95,7 +95,9 @@ Result<nlohmann::json> check_for_update(const std::string& endpoint, const Updat
   const auto answer = http_get({manifest_location.value().text,
                                 {{"Accept", "application/json"}, {"User-Agent", user_agent(settings)}},
                                 kMaxManifestBytes,
-                                std::string(kManifestTooLargeError)});
+                                std::string(kManifestTooLargeError),
+                                true,
+                                installer.ending()});
   if (!answer.ok()) return Failure(answer.error());
   const int status = answer.value().head.status;
   if (status == 204) return nlohmann::json{{"updated", false}};
@@ -131,7 +133,8 @@ Result<nlohmann::json> check_for_update(const std::string& endpoint, const Updat
                 {{"Accept", "application/octet-stream"}, {"User-Agent", user_agent(settings)}},
                 settings.max_package_bytes,
                 package_too_large_text(settings.max_package_bytes),
-                false},
+                false,
+                installer.ending()},
                take_chunk);
   if (!download.ok()) return Failure(download.error());
   const HttpHead& head = download.value().head;

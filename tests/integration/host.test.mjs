@@ -3,7 +3,7 @@
 // pages of other origins refused.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lstatSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { execFile, execFileSync } from 'node:child_process';
@@ -15,6 +15,11 @@ const START_LINES = ['Successfully initialized global device event handler', REA
 const KNOWN_LINE = /^(Loading settings from store: |Successfully initialized|Global PTT monitoring|Settings saved)/;
 
 const settingsFile = (dataHome) => path.join(dataHome, APP_ID, 'settings.json');
+const SANDBOX_OFF = "The web engine's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX or --no-sandbox, as running as " +
+  "root needs): its pages, the dispatch server's sign-in pages among them, run without that protection; " +
+  'run Vellicor Panel as the desktop user instead';
+// The harness turns the sandbox off for root, as the run and test scripts do.
+const sandboxOff = process.getuid?.() === 0 || process.env.QTWEBENGINE_DISABLE_SANDBOX !== undefined;
 
 const frame = programTestFrame('vp-host-');
 const newDataHome = frame.newDataHome;
@@ -34,6 +39,7 @@ describe('settings from the page', () => {
     const app = await launch(dataHome);
     try {
       assert.deepEqual(app.host.lines.filter((l) => KNOWN_LINE.test(l)), START_LINES);
+      assert.equal(app.host.lines.filter((l) => l === SANDBOX_OFF).length, sandboxOff ? 1 : 0, app.host.describe());
 
       const got = await app.page.invoke('get_settings', {});
       assert.equal(got.ok, true, JSON.stringify(got));
@@ -150,6 +156,12 @@ describe('settings store probes', () => {
       },
       check: (folder) => assert.equal(readFileSync(path.join(folder, 'victim'), 'utf8'), 'precious'),
     },
+    {
+      name: 'an unreadable settings.json removed while the program runs',
+      plant: (folder) => writeFileSync(path.join(folder, 'settings.json'), '{"endpoint": '),
+      whileRunning: (folder) => rmSync(path.join(folder, 'settings.json')),
+      check: (folder) => assert.equal(existsSync(path.join(folder, 'settings.json.unreadable')), false),
+    },
   ];
   for (const c of cases) {
     test(`${c.name}: starts with defaults, saves, and harms nothing`, async () => {
@@ -160,6 +172,7 @@ describe('settings store probes', () => {
       const app = await launch(dataHome);
       try {
         assert.equal((await app.page.invoke('get_settings')).value.ptt_key, 'T');
+        c.whileRunning?.(folder);
         const saved = await app.page.invoke('update_settings', {
           newSettings: { endpoint: 'http://127.0.0.1:30120', ptt_key: 'F9', has_configured_endpoint: true },
         });

@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import util from 'node:util';
 import {
   CdpPage, closeMainWindowAndWait, launchHost, listTargets, programPath, removeDir, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
@@ -93,6 +94,28 @@ describe('the TX-log window', () => {
     }
   });
 
+  test('a show while the window is closing leaves an open window', async () => {
+    const app = await launch();
+    try {
+      assert.deepEqual(await app.page.invoke('show_txlog_popout'), { ok: true, value: null });
+      await waitForWindows(xvfb.display, 'TX Log', 1);
+      // The page takes its time to let go, so the close is still going when the show comes.
+      const popout = await CdpPage.connect(app.host.debugPort, isPopoutPage);
+      await popout.evaluate(
+        "addEventListener('beforeunload', () => { for (const end = Date.now() + 1500; Date.now() < end;); }); true");
+      popout.close();
+      assert.deepEqual(await app.page.invoke('hide_txlog_popout'), { ok: true, value: null });
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepEqual(await app.page.invoke('show_txlog_popout'), { ok: true, value: null });
+      // Past the closing window's grace time: one TX Log window is open, with its page.
+      await new Promise((r) => setTimeout(r, 3000));
+      assert.equal((await waitForWindows(xvfb.display, 'TX Log', 1)).length, 1);
+      assert.equal((await popoutTargets(app.host.debugPort)).length, 1);
+    } finally {
+      await closeMainWindowAndWait(xvfb.display, app);
+    }
+  });
+
   test('two calls at once leave exactly one window', async () => {
     const app = await launch();
     try {
@@ -101,10 +124,12 @@ describe('the TX-log window', () => {
         "Promise.all([1, 2].map(() => window.__VELLICOR__.core.invoke('show_txlog_popout')" +
           '.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))))',
       );
-      for (const answer of answers) {
-        if (!answer.ok) assert.equal(answer.error, 'a window with label `txlog-popout` already exists');
-      }
-      assert.ok(answers.some((a) => a.ok), JSON.stringify(answers));
+      // One call opens the window; the other finds it or loses the creation race to it.
+      const opened = { ok: true, value: null };
+      const lostRace = { ok: false, error: 'a window with label `txlog-popout` already exists' };
+      const is = (expected) => (answer) => util.isDeepStrictEqual(answer, expected);
+      assert.ok(answers.some(is(opened)), JSON.stringify(answers));
+      assert.ok(answers.every((a) => is(opened)(a) || is(lostRace)(a)), JSON.stringify(answers));
       await waitForWindows(xvfb.display, 'TX Log', 1);
       await new Promise((r) => setTimeout(r, 500));
       assert.equal((await waitForWindows(xvfb.display, 'TX Log', 1)).length, 1);

@@ -40,6 +40,7 @@ before(async () => {
   server = http.createServer((req, res) => {
     requests.push({ url: req.url, accept: req.headers.accept, agent: req.headers['user-agent'] });
     const route = routes.get(req.url);
+    if (route?.slowMs) return sendSlowly(route, res);
     if (route?.hold) {
       held.push(() => {
         res.writeHead(route.status ?? 200, route.headers ?? {});
@@ -57,6 +58,25 @@ before(async () => {
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   port = server.address().port;
 });
+
+// The body in small pieces spread over `slowMs`, the way a large package
+// arrives over a slow line; a closed connection stops the sending.
+function sendSlowly(route, res) {
+  const pieces = 24;
+  const size = Math.ceil(route.body.length / pieces);
+  route.startedAt = Date.now();
+  res.writeHead(route.status ?? 200, route.headers ?? {});
+  let sent = 0;
+  const timer = setInterval(() => {
+    res.write(route.body.subarray(sent, sent + size));
+    sent += size;
+    if (sent >= route.body.length) {
+      clearInterval(timer);
+      res.end();
+    }
+  }, route.slowMs / pieces);
+  res.on('close', () => clearInterval(timer));
+}
 
 after(async () => {
   await new Promise((r) => server?.close(r));
@@ -301,6 +321,41 @@ test('a verified update is started once, from a private folder, in passive mode,
       ['/radio/dispatch/update.json', 'application/json'],
       ['/pkg/installer', 'application/octet-stream'],
     ]);
+  } finally {
+    await app.host.kill();
+    removeDir(app.dataHome);
+    removeDir(tmp);
+  }
+});
+
+test('closing the main window during a download ends the program at once; nothing is started or left', async () => {
+  const tmp = tempDir('vp-update-tmp-');
+  const app = await launch(testkeyProgram, tmp);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  try {
+    const pkg = makeInstaller('closed-during-download');
+    publish({ version: '5.9.0', packageBytes: pkg.bytes, signature: pkg.signature });
+    const download = routes.get('/pkg/installer');
+    download.slowMs = 12000;
+    app.page.evaluate(`window.__VELLICOR__.core.invoke('check_for_update', { endpoint: ${JSON.stringify(endpoint())} })`)
+      .catch(() => {});
+    const deadline = Date.now() + 10000;
+    while (updateFolders(tmp).length === 0 && Date.now() < deadline) await sleep(50);
+    assert.equal(updateFolders(tmp).length, 1, 'the download began writing its private folder');
+    await sleep(Math.max(0, download.startedAt + 2500 - Date.now()));
+
+    app.page.close();
+    const closedAt = Date.now();
+    await closeWindow(xvfb.display, 'Vellicor Panel');
+    const { code } = await app.host.waitForExit(5000);
+    assert.equal(code, 0, app.host.describe());
+    assert.ok(Date.now() - closedAt < 5000);
+    assert.deepEqual(updateFolders(tmp), [], 'the private download folder is gone');
+
+    // Past the end of the download: the package never ran.
+    await sleep(15000);
+    assert.deepEqual(pkg.runs(), []);
+    assert.deepEqual(updateFolders(tmp), []);
   } finally {
     await app.host.kill();
     removeDir(app.dataHome);

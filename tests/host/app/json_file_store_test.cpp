@@ -144,6 +144,20 @@ TEST_F(StoreTest, SavingOverAnUnreadableFileKeepsItAside) {
   EXPECT_EQ(read(folder / "settings.json.unreadable.2"), contents[2]);
 }
 
+TEST_F(StoreTest, AnUnreadableFileRemovedMeanwhileNeedsNoKeepingAside) {
+  write(file, "{broken");
+  JsonFileStores stores(folder, "");
+  ::testing::internal::CaptureStdout();
+  auto store = store_of(stores.open("settings.json"));
+  ::testing::internal::GetCapturedStdout();
+  fs::remove(file);
+  store->set("ptt_key", "G");
+  const auto error = failure_text(store->save());
+  ASSERT_FALSE(error) << *error;
+  EXPECT_EQ(nlohmann::json::parse(read(file)).at("ptt_key"), "G");
+  EXPECT_FALSE(fs::exists(folder / "settings.json.unreadable"));
+}
+
 // Writes past `bytes` fail with EFBIG while it lives, also for root.
 class FileSizeLimit {
  public:

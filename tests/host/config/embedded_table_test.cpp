@@ -35,15 +35,29 @@ TEST(EmbeddedTable, KeysAreSortedAndEveryEntryDecompressesToItsSize) {
   }
 }
 
-TEST(EmbeddedTable, EntryPageIsPresentWithNoInlineScripts) {
+// The <script> tags of a page that carry their code inline (no src attribute).
+std::vector<std::string> inline_scripts(const std::string& html) {
+  std::vector<std::string> found;
+  for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
+    const std::size_t end = html.find('>', at);
+    const std::string tag = html.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (tag.find(" src=") == std::string::npos) found.push_back(tag);
+  }
+  return found;
+}
+
+// The generator lists no inline hashes, so the policy would block any inline
+// script the console build put into the page.
+TEST(EmbeddedTable, EntryPageHasNoInlineScriptsForItsEmptyHashList) {
   const auto& table = embedded_asset_table();
   const auto index = web_origin::lookup_asset(table, "/index.html");
   ASSERT_TRUE(index.has_value());
   EXPECT_NE(index->find("id=\"root\""), std::string::npos);
+  EXPECT_NE(index->find("<script"), std::string::npos) << "the page loads its modules";
   const auto page = std::find_if(table.page_inline_hashes.begin(), table.page_inline_hashes.end(),
                                  [](const auto& p) { return p.key == "/index.html"; });
   ASSERT_NE(page, table.page_inline_hashes.end());
-  EXPECT_TRUE(page->hashes.empty());
+  EXPECT_EQ(inline_scripts(*index).size(), page->hashes.size());
 }
 
 TEST(EmbeddedTable, ScriptHashesAreTheModulesDigestsInKeyOrder) {

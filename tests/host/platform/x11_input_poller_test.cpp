@@ -1,6 +1,7 @@
 #include "platform/x11/x11_input_poller.h"
 
 #include "result_testing.h"
+#include "x11_requirement.h"
 #include "xvfb_display.h"
 
 // gtest before Xlib, whose macro None would break gtest's own type.
@@ -80,8 +81,8 @@ class X11InputPollerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!xvfb_->running()) GTEST_SKIP() << "no private X server: " << xvfb_->error();
-    if (!testing::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!xvfb_->running()) return testing::x11_unavailable("no private X server: " + xvfb_->error());
+    if (!testing::on_path("xdotool")) return testing::x11_unavailable("xdotool is not installed");
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     auto started = start_x11_input_poller(50ms);

@@ -3,6 +3,7 @@
 #include "platform/x11/x11_dark_frame.h"
 
 #include "result_testing.h"
+#include "x11_requirement.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using vp::testing::failure_text;
 class X11WindowOwnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!xvfb.running()) GTEST_SKIP() << xvfb.error();
+    if (!xvfb.running()) return testing::x11_unavailable("no private X server: " + xvfb.error());
     display = XOpenDisplay(xvfb.name().c_str());
     ASSERT_NE(display, nullptr);
   }

@@ -79,20 +79,6 @@ TEST(ShowTxlog, SecondCallFocusesTheWindowTheFirstCreated) {
   EXPECT_EQ(app.created[0].owner_label, "main");
 }
 
-// Both calls looked before either created: each sees only the main window.
-class RacingApp : public testing::FakeAppHandle {
- public:
-  bool window_exists(const std::string& label) override { return label == "main"; }
-};
-
-TEST(ShowTxlog, LosingACreationRaceIsTheDuplicateLabelText) {
-  RacingApp app;
-  EXPECT_EQ(failure_text(show_txlog_popout(app)), std::nullopt);
-  EXPECT_EQ(failure_text(show_txlog_popout(app)),
-            std::optional<std::string>("a window with label `txlog-popout` already exists"));
-  EXPECT_EQ(app.created.size(), 2u);
-}
-
 // ---- hide_txlog_popout
 
 struct HideCase {

@@ -61,6 +61,25 @@ TEST(PackageInstaller, WritesIntoAPrivateFolderStartsPassiveThenExits) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(PackageInstaller, AProgramThatIsEndingStartsNothingAndKeepsNoFolder) {
+  testing::TempFolder root;
+  const fs::path marker = root.path() / "ran.txt";
+  int exits = 0;
+  auto program_end = std::make_shared<Cancellation>();
+  PackageInstaller installer(
+      root.path(), [&] { ++exits; }, program_end);
+  EXPECT_FALSE(installer.ending().stop_requested());
+  program_end->cancel();
+  EXPECT_TRUE(installer.ending().stop_requested());
+
+  EXPECT_EQ(failure_text(installer.install(testing::bytes_of(recording_installer(marker)))),
+            std::optional<std::string>(kInstallCancelledText));
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(entries(root.path()).empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST(PackageInstaller, FailuresRejectWithTheirTextAndLeaveNothing) {
   testing::TempFolder root;
   int exits = 0;

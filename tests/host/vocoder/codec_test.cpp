@@ -79,7 +79,11 @@ TEST(Codec, NonPitchFramesEndInSilence) {
   EXPECT_GT(peakOf(valid), 0) << "speech resumes after silence";
 }
 
-TEST(Codec, ArbitraryWordsDecodeToFiniteBoundedSamples) {
+// Garbage on the air must not poison the decoder's state (a NaN or a runaway
+// filter would leave later speech silent or loud): the speech that follows
+// keeps its level. The fuzz target covers crashes and undefined behaviour.
+TEST(Codec, SpeechAfterArbitraryWordsKeepsItsLevel) {
+  const auto speech = vectors::readFrameVectors("speech.fv");
   imbe::Decoder decoder;
   uint32_t x = 12345;
   int16_t out[160];
@@ -89,9 +93,12 @@ TEST(Codec, ArbitraryWordsDecodeToFiniteBoundedSamples) {
       x = x * 1103515245u + 12345u;
       w = static_cast<uint16_t>(x >> 16);
     }
-    decoder.decode(u, out);  // any value of int16 is in range; the point is no crash or UB
+    decoder.decode(u, out);
   }
-  SUCCEED();
+  std::vector<int16_t> after(speech.size() * 160);
+  for (size_t f = 0; f < speech.size(); ++f) decoder.decode(speech[f].data(), after.data() + 160 * f);
+  const auto fresh = decodeAll(speech);
+  EXPECT_NEAR(energyDb(after.data(), after.size()), energyDb(fresh.data(), fresh.size()), 1.0);
 }
 
 TEST(Codec, SharedGeneratorMakesStreamsDependOnEachOther) {
