@@ -62,6 +62,10 @@ test.describe('radio effects chain', () => {
     await openAudioLab(page, dispatch);
     const probes = response(await renderChain(page, { fxEnabled: false }, { freqs: PROBES, amplitude: PROBE_LEVEL }));
     const middle = median(probes.map((p) => p.db));
+    // The probes come through at the chain's own gain (input gain, the classic curve's third, the
+    // voice level and the compressors' make-up, about +4 dB), not at a floor that is merely even.
+    expect(middle, 'band level in dB against the input').toBeGreaterThan(-6);
+    expect(middle, 'band level in dB against the input').toBeLessThan(12);
     for (const p of probes) expect(Math.abs(p.db - middle), `${p.f.toFixed(0)} Hz`).toBeLessThan(2.5);
   });
 
@@ -127,6 +131,36 @@ test.describe('signal degradation', () => {
     // Runs at render-block edges carry the other channel's hold over, so a few are shorter.
     expect(inner.filter((r) => r === 5).length / inner.length).toBeGreaterThan(0.85);
     expect(silences.some((r) => r >= 144)).toBe(true);
+  });
+
+  test('a stage at the identity passes a small constant or removes it, and never amplifies it', async ({ page, dispatch }) => {
+    await openAudioLab(page, dispatch);
+    const SECONDS = 60;
+    const OFFSET = 0.001;
+    const result = await page.evaluate(
+      async ({ seconds, offset, rate }) => {
+        const w = window as unknown as Record<string, any>;
+        const engine = new w.__audio.AudioManager();
+        const ctx = new OfflineAudioContext({ numberOfChannels: 1, length: seconds * rate, sampleRate: rate });
+        const stage = engine.createSignalDegradationNodes(ctx, { includeNoise: false });
+        const constant = ctx.createConstantSource();
+        constant.offset.value = offset;
+        constant.connect(stage.highpass);
+        stage.volume.connect(ctx.destination);
+        constant.start(0);
+        const out = (await ctx.startRendering()).getChannelData(0);
+        // After the first second, past the filters' settling.
+        let peak = 0;
+        for (const v of out.subarray(rate)) peak = Math.max(peak, Math.abs(v));
+        const tail = out.subarray(out.length - rate);
+        return { peak, tailMean: tail.reduce((s, v) => s + v, 0) / tail.length };
+      },
+      { seconds: SECONDS, offset: OFFSET, rate: RATE },
+    );
+    expect(result.peak, 'largest output sample after the first second').toBeLessThanOrEqual(OFFSET * 1.001);
+    const passed = Math.abs(result.tailMean - OFFSET) < OFFSET / 100;
+    const removed = Math.abs(result.tailMean) < OFFSET / 100;
+    expect(passed || removed, `mean of the last second ${result.tailMean}`).toBe(true);
   });
 });
 
