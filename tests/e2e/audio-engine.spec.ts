@@ -95,8 +95,6 @@ test.describe('radio effects chain', () => {
 
 test('speech at full scale stays within full scale at the output, through the extremes of every setting', async ({ page, dispatch }) => {
   test.setTimeout(150_000);
-  const SECONDS = 2;
-  await openAudioLab(page, dispatch, { seconds: SECONDS });
   const configs: Array<Record<string, unknown>> = [];
   for (const distortionMode of ['classic', 'tube'])
     for (const inputGain of [0.5, 4])
@@ -105,18 +103,24 @@ test('speech at full scale stays within full scale at the output, through the ex
           for (const distortion of [0, 100])
             configs.push({ distortionMode, inputGain, compression, midBoost, distortion, highpassFrequency: 80, lowpassFrequency: 8000 });
   configs.push({ fxEnabled: false, inputGain: 4, compression: 0 }, { fxEnabled: false, distortionMode: 'tube', inputGain: 4, compression: 0 });
+  const cases = configs.flatMap((config) => (['opus', 'imbe'] as const).map((path) => ({ config, path })));
+  // One engine, one render: each case gets a stretch of its own, set up while the render waits.
+  const SPEECH_S = 2;
+  const STRETCH_S = 2.5;
+  await openAudioLab(page, dispatch, { seconds: cases.length * STRETCH_S + 0.5 });
   const peaks = await page.evaluate(
-    async ({ configs, speechSource, seconds, rate }) => {
+    async ({ cases, speechSource, speechSeconds, stretch, rate }) => {
       const w = window as unknown as Record<string, any>;
-      const speech = (0, eval)(`(${speechSource})`)(rate, seconds) as Float32Array;
+      const speech = (0, eval)(`(${speechSource})`)(rate, speechSeconds) as Float32Array;
       let top = 0;
       for (const v of speech) top = Math.max(top, Math.abs(v));
       const samples = speech.map((v) => v / top);
       // A recorder chunk of it, as a 16-bit WAV file in base64.
       const wav = new DataView(new ArrayBuffer(44 + 2 * samples.length));
-      [...'RIFF'].forEach((c, i) => wav.setUint8(i, c.charCodeAt(0)));
+      const text = (at: number, t: string) => [...t].forEach((c, i) => wav.setUint8(at + i, c.charCodeAt(0)));
+      text(0, 'RIFF');
       wav.setUint32(4, 36 + 2 * samples.length, true);
-      [...'WAVEfmt '].forEach((c, i) => wav.setUint8(8 + i, c.charCodeAt(0)));
+      text(8, 'WAVEfmt ');
       wav.setUint32(16, 16, true);
       wav.setUint16(20, 1, true);
       wav.setUint16(22, 1, true);
@@ -124,49 +128,64 @@ test('speech at full scale stays within full scale at the output, through the ex
       wav.setUint32(28, 2 * rate, true);
       wav.setUint16(32, 2, true);
       wav.setUint16(34, 16, true);
-      [...'data'].forEach((c, i) => wav.setUint8(36 + i, c.charCodeAt(0)));
+      text(36, 'data');
       wav.setUint32(40, 2 * samples.length, true);
       samples.forEach((v, i) => wav.setInt16(44 + 2 * i, Math.round(v * 32767), true));
       const bytes = new Uint8Array(wav.buffer);
       let binary = '';
       for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       const chunk = btoa(binary);
-      const out: Array<{ opus: number; imbe: number }> = [];
-      for (const config of configs) {
-        const peaks = { opus: 0, imbe: 0 };
-        for (const path of ['opus', 'imbe'] as const) {
-          const engine = new w.__audio.AudioManager();
-          await w.__until(() => engine._rxSignalNodes?.crusher);
-          await new Promise((r) => setTimeout(r, 30));
-          // The core's multipliers with the voice volume at its top.
-          engine.setVolumeMultipliers(0.5, 0.1);
-          engine.setVolume(100);
+
+      const engine = new w.__audio.AudioManager();
+      await w.__until(() => engine._rxSignalNodes?.crusher);
+      await new Promise((r) => setTimeout(r, 30));
+      // The core's multipliers with the voice volume at its top.
+      engine.setVolumeMultipliers(0.5, 0.1);
+      engine.setVolume(100);
+      const ctx = engine.audioContext as OfflineAudioContext & { __resume(): Promise<void> };
+      let started = 0;
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...args: Parameters<typeof start>) {
+        if (this.buffer?.length === samples.length) started += 1;
+        return start.apply(this, args);
+      };
+      cases.forEach(({ config, path }, k) => {
+        void ctx.suspend(k * stretch).then(async () => {
           engine.setRadioFxConfig(config);
-          const ctx = engine.audioContext as OfflineAudioContext;
+          const before = started;
           // Through a speaker's playback run: its gain at the voice level, and for decoded P25
           // voice (limited to full scale by the decoder) the receive colouring chain.
           if (path === 'opus') {
-            await engine.queueVoiceChunk('voice_1', chunk);
+            void engine.queueVoiceChunk('voice_1', chunk);
           } else {
             const buffer = ctx.createBuffer(1, samples.length, rate);
             buffer.getChannelData(0).set(samples);
-            engine.queueDecodedVoiceBuffer('voice_1', buffer);
+            engine.queueDecodedVoiceBuffer('voice_2', buffer);
           }
-          await w.__until(() => engine.audioBuffers.get('voice_1')?.gainNode && engine.audioBuffers.get('voice_1').chunks.length === 0);
-          const rendered = (await ctx.startRendering()).getChannelData(0);
-          for (const v of rendered) peaks[path] = Math.max(peaks[path], Math.abs(v));
-        }
-        out.push(peaks);
-      }
-      return out;
+          await w.__until(() => started > before);
+          await ctx.__resume();
+        });
+      });
+      const rendered = (await ctx.startRendering()).getChannelData(0);
+      return cases.map((_, k) => {
+        let peak = 0;
+        for (let i = Math.round(k * stretch * rate); i < Math.round((k + 1) * stretch * rate); i++) peak = Math.max(peak, Math.abs(rendered[i]));
+        return peak;
+      });
     },
-    { configs, speechSource: speechLikeSamples.toString(), seconds: SECONDS, rate: RATE },
+    { cases, speechSource: speechLikeSamples.toString(), speechSeconds: SPEECH_S, stretch: STRETCH_S, rate: RATE },
   );
-  for (const path of ['opus', 'imbe'] as const) {
-    const each = peaks.map((p) => p[path]);
-    const worst = each.indexOf(Math.max(...each));
-    console.log(`${path}: largest output peak ${each[worst].toFixed(3)} with ${JSON.stringify(configs[worst])}`);
-    each.forEach((peak, k) => expect(peak, `${path} ${JSON.stringify(configs[k])}`).toBeLessThanOrEqual(1));
+  const byPath = (path: string) => cases.map((c, k) => ({ ...c, peak: peaks[k] })).filter((c) => c.path === path);
+  for (const path of ['opus', 'imbe']) {
+    const worst = byPath(path).reduce((a, b) => (b.peak > a.peak ? b : a));
+    console.log(`${path}: largest output peak ${worst.peak.toFixed(3)} with ${JSON.stringify(worst.config)}`);
+  }
+  for (const path of ['opus', 'imbe']) {
+    const each = byPath(path);
+    const quietest = each.reduce((a, b) => (b.peak < a.peak ? b : a));
+    // Every stretch carried the speech, so a silent render cannot pass.
+    expect(quietest.peak, `${path} ${JSON.stringify(quietest.config)}`).toBeGreaterThan(0.01);
+    for (const c of each) expect(c.peak, `${path} ${JSON.stringify(c.config)}`).toBeLessThanOrEqual(1);
   }
 });
 

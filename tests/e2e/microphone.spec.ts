@@ -149,7 +149,7 @@ test.describe('with a fake clock', () => {
     expect(after).toEqual({ released: { ready: false, track: 'ended' }, again: true, live: true, newTrack: true });
   });
 
-  test('a press released before a slow microphone opened lets the stream go 30 s after the release', async ({ page, dispatch, openHarness }) => {
+  test('a press released before a slow microphone opened lets the stream go 30 s after the release', async ({ page, openHarness }) => {
     await openHarness();
     await harnessLogin(page, '2L-321');
     await page.waitForFunction(() => window.vp.state.currentChannel === '154.755' && window.vp.audioEngine()?.fxInputGain);
