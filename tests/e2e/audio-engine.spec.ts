@@ -6,6 +6,8 @@ import { decodeSamples, openAudioLab, RATE, renderChain } from './audioLab';
 import { dB, energyMeanDb, envelope, median, onAndOff, rmsPerBlock, toneAmplitude } from './audioAnalysis';
 // @ts-expect-error plain ESM module without type declarations
 import { speechLikeSamples } from '../dispatch-server/voiceFeed.mjs';
+// @ts-expect-error plain ESM module without type declarations
+import { wavFile } from '../dispatch-server/wav.mjs';
 
 // Every test opens a page and an engine of its own.
 test.describe.configure({ mode: 'parallel' });
@@ -108,34 +110,15 @@ test('speech at full scale stays within full scale at the output, through the ex
   const SPEECH_S = 2;
   const STRETCH_S = 2.5;
   await openAudioLab(page, dispatch, { seconds: cases.length * STRETCH_S + 0.5 });
+  // Speech peaking at full scale, as floats and as a recorder chunk (a 16-bit WAV file).
+  const speech = speechLikeSamples(RATE, SPEECH_S) as Float32Array;
+  const top = speech.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  const fullScale = speech.map((v) => v / top);
   const peaks = await page.evaluate(
-    async ({ cases, speechSource, speechSeconds, stretch, rate }) => {
+    async ({ cases, floats, chunk, stretch, rate }) => {
       const w = window as unknown as Record<string, any>;
-      const speech = (0, eval)(`(${speechSource})`)(rate, speechSeconds) as Float32Array;
-      let top = 0;
-      for (const v of speech) top = Math.max(top, Math.abs(v));
-      const samples = speech.map((v) => v / top);
-      // A recorder chunk of it, as a 16-bit WAV file in base64.
-      const wav = new DataView(new ArrayBuffer(44 + 2 * samples.length));
-      const text = (at: number, t: string) => [...t].forEach((c, i) => wav.setUint8(at + i, c.charCodeAt(0)));
-      text(0, 'RIFF');
-      wav.setUint32(4, 36 + 2 * samples.length, true);
-      text(8, 'WAVEfmt ');
-      wav.setUint32(16, 16, true);
-      wav.setUint16(20, 1, true);
-      wav.setUint16(22, 1, true);
-      wav.setUint32(24, rate, true);
-      wav.setUint32(28, 2 * rate, true);
-      wav.setUint16(32, 2, true);
-      wav.setUint16(34, 16, true);
-      text(36, 'data');
-      wav.setUint32(40, 2 * samples.length, true);
-      samples.forEach((v, i) => wav.setInt16(44 + 2 * i, Math.round(v * 32767), true));
-      const bytes = new Uint8Array(wav.buffer);
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      const chunk = btoa(binary);
-
+      const bytes = Uint8Array.from(atob(floats), (c) => c.charCodeAt(0));
+      const samples = new Float32Array(bytes.buffer);
       const engine = new w.__audio.AudioManager();
       await w.__until(() => engine._rxSignalNodes?.crusher);
       await new Promise((r) => setTimeout(r, 30));
@@ -173,7 +156,13 @@ test('speech at full scale stays within full scale at the output, through the ex
         return peak;
       });
     },
-    { cases, speechSource: speechLikeSamples.toString(), speechSeconds: SPEECH_S, stretch: STRETCH_S, rate: RATE },
+    {
+      cases,
+      floats: Buffer.from(fullScale.buffer).toString('base64'),
+      chunk: Buffer.from(wavFile(fullScale, RATE)).toString('base64'),
+      stretch: STRETCH_S,
+      rate: RATE,
+    },
   );
   const byPath = (path: string) => cases.map((c, k) => ({ ...c, peak: peaks[k] })).filter((c) => c.path === path);
   for (const path of ['opus', 'imbe']) {
