@@ -147,6 +147,18 @@ describe('a speaker queue', () => {
 });
 
 describe('a run that starts anew', () => {
+  it('a backlog longer than 5 s is not taken for a stuck queue while it plays', async () => {
+    const engine = await startedEngine();
+    for (let k = 0; k < 25; k++) engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(100);
+    expect(started()).toHaveLength(25);
+    await vi.advanceTimersByTimeAsync(5500);
+    engine.checkAudioHealth();
+    expect(logs.warn.filter((l) => l.startsWith('[audio health]'))).toEqual([]);
+    expect(engine.audioBuffers.get('voice_7')!.isPlaying).toBe(true);
+  });
+
+
   it('plays the first chunk after a previous run even when the health check comes during its start delay', async () => {
     const engine = await startedEngine();
     engine.playAudio('voice_7', chunk(300), 'opus');

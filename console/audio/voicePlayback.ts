@@ -365,12 +365,13 @@ export function playBufferedAudio(engine: AudioManager, key: string): void {
   };
 
   const scheduleOne = (chunk: AudioBuffer): void => {
-    buffer._lastChunkTime = Date.now();
     try {
       const now = context.currentTime;
       const source = context.createBufferSource();
       source.buffer = chunk;
       const startAt = endsAt >= now ? endsAt : fadeIn(now);
+      // When it will start on the wall clock, so a long backlog does not look stuck.
+      buffer._lastChunkTime = Date.now() + (startAt - now) * 1000;
       source.connect(gain);
       source.onended = () => {
         scheduled.delete(source);
