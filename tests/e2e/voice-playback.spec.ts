@@ -47,9 +47,9 @@ test.describe('one speaker', () => {
       const next = s[freqs[k]];
       expect(Math.abs(next.off - next.on - 0.3), `chunk ${k} lasts 300 ms`).toBeLessThan(0.02);
       // Each starts where the one before ends. Seen through 8 ms windows two abutting tones cross
-      // a little before the switch; a gap of a few ms would show as a positive difference.
+      // a little before the switch, give or take a 2 ms step; a real gap shows as more.
       expect(next.on - before.off, `gap before chunk ${k}`).toBeGreaterThan(-0.007);
-      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.002);
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.005);
     }
     expect(lab.pageErrors).toEqual([]);
   });
@@ -105,9 +105,10 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
     await w.__until(() => w.__audible());
     const sounding = w.__now();
     await w.__until(() => w.__decodedAt.length >= 2 && w.__now() > sounding + 0.3);
-    // The health check looks at the wall clock: seen from 6 s later, the chunk has played too long.
+    // The health check looks at the wall clock. The waiting chunk is on the audio clock already,
+    // due where the long one ends: seen from 8 s later, even it should have started 5 s ago.
     const realNow = Date.now;
-    Date.now = () => realNow() + 6000;
+    Date.now = () => realNow() + 8000;
     try {
       engine.checkAudioHealth();
     } finally {
@@ -117,7 +118,8 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
     engine.playAudio('voice_3', w.__toneChunk(1700, 300), 'opus');
     return { start, resetAt };
   });
-  expect(lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
+  // The page's console lines reach the test a little after the page has moved on.
+  await expect.poll(() => lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
   const s = await spans(page, marks.start, marks.start + 2.2, [LOW, MID, HIGH]);
   // Only the moment the long chunk is cut may touch the middle tone; the waiting chunk would fill 300 ms.
   expect(s[MID].above(s[LOW].top / 3), 'the waiting chunk never plays').toBeLessThan(0.01);
