@@ -17,6 +17,7 @@ vi.mock('./howlerAdapter', async () => (await import('./fakeAudio')).fakeLibrary
 
 const { AudioManager } = await import('./AudioManager');
 const { computeSignalDegradationParams } = await import('./signalDegradation');
+const { createOutputBoundCurve } = await import('./fxChain');
 type Engine = InstanceType<typeof AudioManager>;
 
 const libraryContext = () => fakeLibrary.ctx as FakeContext;
@@ -248,7 +249,7 @@ describe('contexts', () => {
 });
 
 describe('radio effects chain', () => {
-  it('runs input gain to destination in signal order, with the degradation stage behind the voice level', async () => {
+  it('runs input gain to destination in signal order, with the degradation stage behind the voice level and the output bound last', async () => {
     const engine = await startedEngine();
     const kinds = pathFrom(engine.fxInputGain as unknown as FakeNode).map((n) => {
       if (n instanceof FakeBiquad) return n.type;
@@ -256,10 +257,23 @@ describe('radio effects chain', () => {
     });
     expect(kinds).toEqual([
       'gain', 'highpass', 'lowpass', 'lowpass', 'highshelf', 'compressor', 'compressor', 'compressor',
-      'waveshaper', 'peaking', 'gain', 'highpass', 'lowpass', 'gain', 'worklet', 'gain', 'gain', 'destination',
+      'waveshaper', 'peaking', 'gain', 'highpass', 'lowpass', 'gain', 'worklet', 'gain', 'gain', 'gain', 'waveshaper', 'destination',
     ]);
     expect(engine.radioFXInput).toBe(engine.fxInputGain);
     expect(masterGain().outputs).toEqual([engine.fxInputGain]);
+  });
+
+  it('bounds the output: the curve leaves everything below 0.8 as it is and never passes full scale', () => {
+    const curve = createOutputBoundCurve();
+    const n = curve.length;
+    // The gain in front maps four times full scale onto the curve's ends.
+    const xOf = (i: number) => 4 * ((2 * i) / (n - 1) - 1);
+    const at = (x: number) => curve[Math.round(((x / 4 + 1) / 2) * (n - 1))];
+    expect(curve[(n - 1) / 2]).toBe(0);
+    for (let i = 0; i < n; i++) if (Math.abs(xOf(i)) <= 0.8) expect(Math.abs(curve[i] - xOf(i))).toBeLessThan(1e-6);
+    for (let i = 1; i < n; i++) expect(curve[i]).toBeGreaterThanOrEqual(curve[i - 1]);
+    expect(Math.max(...curve.map(Math.abs))).toBeLessThanOrEqual(1);
+    expect(at(1.5)).toBeGreaterThan(0.99);
   });
 
   it('routes the library master gain exactly once', async () => {

@@ -140,6 +140,8 @@ export class AudioManager {
   micDestination: MediaStreamAudioDestinationNode | null = null;
   _deviceChangeHandler: (() => void) | null = null;
   _idleReleaseTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Wall-clock ms at which the stream is to be let go: 30 s after the last transmission. */
+  _idleReleaseDue: number | null = null;
   _acquirePromise: Promise<boolean> | null = null;
   _acquireGeneration = 0;
   _pendingDeviceSwitch: string | undefined = undefined;

@@ -1,6 +1,6 @@
 // The radio effects chain on the playback context, and the routing of the library's master output
 // into it: input gain, band, softeners, three dynamics stages, waveshaper, mid peak, voice level,
-// signal degradation, output.
+// signal degradation, output, and a bound on the output before the destination.
 import type { AudioManager } from './AudioManager';
 import { keepContextRunning } from './audioContexts';
 import { playbackLibrary } from './howlerAdapter';
@@ -9,6 +9,34 @@ import { createSignalDegradationNodes, registerSignalWorklet } from './signalDeg
 
 const MAX_RETRIES = 50;
 const RETRY_MS = 100;
+// The chain's output may pass full scale (tube mode with a strong mid boost and a high voice level
+// reaches twice it). It is bounded before the destination: untouched below the knee, bent softly
+// towards full scale above it, up to HEADROOM times full scale (beyond that it holds at full scale).
+const OUTPUT_KNEE = 0.8;
+const OUTPUT_HEADROOM = 4;
+const OUTPUT_CURVE_POINTS = 4097;
+
+/** The bound's curve over [-1, 1], which the gain before it maps from [-HEADROOM, HEADROOM]. */
+export function createOutputBoundCurve(): Float32Array<ArrayBuffer> {
+  const curve = new Float32Array(OUTPUT_CURVE_POINTS);
+  const soft = 1 - OUTPUT_KNEE;
+  for (let i = 0; i < OUTPUT_CURVE_POINTS; i++) {
+    const x = OUTPUT_HEADROOM * ((2 * i) / (OUTPUT_CURVE_POINTS - 1) - 1);
+    const size = Math.abs(x);
+    curve[i] = size <= OUTPUT_KNEE ? x : Math.sign(x) * (OUTPUT_KNEE + soft * Math.tanh((size - OUTPUT_KNEE) / soft));
+  }
+  return curve;
+}
+
+/** fxOutputGain -> (1 / HEADROOM) -> curve -> destination. */
+function connectOutputBound(context: BaseAudioContext, from: AudioNode): void {
+  const headroom = context.createGain();
+  headroom.gain.value = 1 / OUTPUT_HEADROOM;
+  const bound = context.createWaveShaper();
+  bound.curve = createOutputBoundCurve();
+  bound.oversample = 'none';
+  from.connect(headroom).connect(bound).connect(context.destination);
+}
 
 function routeMasterGain(engine: AudioManager): void {
   const master = playbackLibrary.masterGain();
@@ -130,7 +158,7 @@ function buildChain(engine: AudioManager): void {
   fxOutputGain.gain.value = 1;
   voiceVolumeNode.connect(rx.highpass);
   rx.volume.connect(fxOutputGain);
-  fxOutputGain.connect(context.destination);
+  connectOutputBound(context, fxOutputGain);
 
   const sfxGainNode = context.createGain();
   sfxGainNode.gain.value = engine._toneVolume;

@@ -579,6 +579,72 @@ describe('idle release', () => {
   });
 });
 
+describe('idle release of a stream that opens late', () => {
+  // The stream opens 1.5 s after it was asked for; the press lasts 200 ms and the recorder stops
+  // 350 ms after its release, as the core does.
+  const SLOW_MS = 1500;
+  const released = async (engine: Engine) => {
+    devices.hold = true;
+    const opening = engine.ensureMicStream();
+    await vi.advanceTimersByTimeAsync(200 + 350);
+    engine.stopRecording();
+    await vi.advanceTimersByTimeAsync(SLOW_MS - 550);
+    devices.release();
+    await opening;
+    return devices.streams[0].track;
+  };
+
+  it('a press released before the microphone opened lets the stream go 30 s after the release', async () => {
+    const { engine } = await startedEngine();
+    const track = await released(engine);
+    expect(engine.micStreamReady).toBe(true);
+    await vi.advanceTimersByTimeAsync(30000 - SLOW_MS + 550 - 10);
+    expect(track.readyState).toBe('live');
+    await vi.advanceTimersByTimeAsync(10);
+    expect([track.readyState, engine.micStreamReady]).toEqual(['ended', false]);
+  });
+
+  it('a device that takes longer than 30 s to open is let go as soon as it opens', async () => {
+    const { engine } = await startedEngine();
+    devices.hold = true;
+    const opening = engine.ensureMicStream();
+    await vi.advanceTimersByTimeAsync(550);
+    engine.stopRecording();
+    await vi.advanceTimersByTimeAsync(40000);
+    devices.release();
+    await expect(opening).resolves.toBe(false);
+    expect([devices.streams[0].track.readyState, engine.micStreamReady]).toEqual(['ended', false]);
+  });
+
+  it('a track that ends while idle is opened again and still let go 30 s after the last transmission', async () => {
+    const { engine } = await startedEngine();
+    await engine.ensureMicStream();
+    engine.startRecording(() => {});
+    engine.stopRecording();
+    await vi.advanceTimersByTimeAsync(10000);
+    devices.streams[0].track.lose();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(engine.micStreamReady).toBe(true);
+    await vi.advanceTimersByTimeAsync(30000 - 12000 - 10);
+    expect(devices.streams[1].track.readyState).toBe('live');
+    await vi.advanceTimersByTimeAsync(10);
+    expect([devices.streams[1].track.readyState, engine.micStreamReady]).toEqual(['ended', false]);
+  });
+
+  it('the next press inside the 30 s keeps the late stream for its own transmission', async () => {
+    const { engine } = await startedEngine();
+    const track = await released(engine);
+    await vi.advanceTimersByTimeAsync(10000);
+    await engine.ensureMicStream();
+    engine.startRecording(() => {});
+    await vi.advanceTimersByTimeAsync(40000);
+    expect(track.readyState).toBe('live');
+    engine.stopRecording();
+    await vi.advanceTimersByTimeAsync(30000);
+    expect(track.readyState).toBe('ended');
+  });
+});
+
 describe('device changes', () => {
   it('lists every input ungrouped and leaves a live stream alone', async () => {
     const { engine } = await startedEngine();
@@ -615,7 +681,7 @@ describe('device changes', () => {
     expect(engine.micStreamReady).toBe(false);
   });
 
-  it('a dead track while recording defers the re-acquisition to the stop, which arms no idle release', async () => {
+  it('a dead track while recording defers the re-acquisition to the stop; the new stream is let go 30 s after that stop', async () => {
     const { engine } = await startedEngine();
     await engine.setupMicrophone('desk');
     await engine.ensureMicStream();
@@ -628,10 +694,14 @@ describe('device changes', () => {
     expect([engine._pendingDeviceSwitch, devices.requests.length]).toEqual(['desk', 1]);
     engine.stopRecording();
     await vi.advanceTimersByTimeAsync(0);
-    expect([engine.micStreamReady, engine._pendingDeviceSwitch, engine._idleReleaseTimer]).toEqual([true, undefined, null]);
+    expect([engine.micStreamReady, engine._pendingDeviceSwitch]).toEqual([true, undefined]);
     expect(devices.requests).toHaveLength(2);
     expect((devices.requests[1].audio as { deviceId: unknown }).deviceId).toEqual({ ideal: 'desk' });
     expect(engine.recording.stream).toBe(devices.streams[1]);
+    await vi.advanceTimersByTimeAsync(29990);
+    expect(engine.micStreamReady).toBe(true);
+    await vi.advanceTimersByTimeAsync(10);
+    expect([engine.micStreamReady, devices.streams[1].track.stopped]).toEqual([false, 1]);
   });
 
   it('a device asked for while a chainless stream records is switched to at the stop', async () => {

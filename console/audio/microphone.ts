@@ -90,6 +90,25 @@ function cancelIdleRelease(engine: AudioManager): void {
   engine._idleReleaseTimer = null;
 }
 
+function idleReleaseMs(engine: AudioManager): number {
+  return (engine.constructor as typeof AudioManager).IDLE_RELEASE_MS;
+}
+
+function armIdleRelease(engine: AudioManager, delayMs: number): void {
+  cancelIdleRelease(engine);
+  engine._idleReleaseTimer = setTimeout(() => {
+    engine._idleReleaseTimer = null;
+    engine.releaseMicStream();
+  }, Math.max(0, delayMs));
+}
+
+// A stream that opens after the transmission it was opened for has ended (a slow device, a press
+// released early, a re-acquisition) is let go when that transmission's release falls due.
+function armDueRelease(engine: AudioManager): void {
+  if (engine._idleReleaseDue === null || engine.recording.isRecording) return;
+  armIdleRelease(engine, engine._idleReleaseDue - Date.now());
+}
+
 // ---- Device list ----
 
 function inputLabel(device: MediaDeviceInfo, index: number): string {
@@ -260,7 +279,7 @@ async function acquire(engine: AudioManager, deviceId: string | undefined): Prom
       buildMicNormChain(engine, held);
       return true;
     }
-    engine.releaseMicStream();
+    dropStream(engine);
     const generation = engine._acquireGeneration;
     const devices = mediaDevices();
     if (!devices || typeof devices.getUserMedia !== 'function') throw new Error('getUserMedia is not available');
@@ -286,6 +305,7 @@ async function acquire(engine: AudioManager, deviceId: string | undefined): Prom
     engine.recording.stream = stream;
     buildMicNormChain(engine, stream);
     watchTrackEnd(engine, stream, generation);
+    armDueRelease(engine);
     return true;
   } catch (err) {
     console.error('[audio] Microphone stream acquisition failed:', err);
@@ -314,6 +334,11 @@ function watchTrackEnd(engine: AudioManager, stream: MediaStream, generation: nu
 }
 
 export function releaseMicStream(engine: AudioManager): void {
+  engine._idleReleaseDue = null;
+  dropStream(engine);
+}
+
+function dropStream(engine: AudioManager): void {
   cancelIdleRelease(engine);
   engine._acquireGeneration += 1;
   for (const track of engine.recording.stream?.getTracks() ?? []) {
@@ -468,6 +493,7 @@ export function startRecording(engine: AudioManager, onChunk: (chunk: Blob) => v
   }
   recording.mediaRecorder = recorder;
   recording.isRecording = true;
+  engine._idleReleaseDue = null;
   // Each stop hands over everything since the last start as one whole file.
   const cycle = () => {
     recording.recordCycleTimer = null;
@@ -497,21 +523,17 @@ export function stopRecording(engine: AudioManager): void {
     console.warn('[mic] Recorder stop failed:', err);
   }
   recording.mediaRecorder = null;
+  engine._idleReleaseDue = Date.now() + idleReleaseMs(engine);
   if (engine._pendingDeviceSwitch !== undefined) {
     const target = engine._pendingDeviceSwitch === '' ? engine._lastDeviceId : engine._pendingDeviceSwitch;
     engine._pendingDeviceSwitch = undefined;
     // A held stream that is dead or on another device would make the acquisition a no-op.
-    if (recording.stream && !isLiveOn(recording.stream, target)) engine.releaseMicStream();
+    if (recording.stream && !isLiveOn(recording.stream, target)) dropStream(engine);
     engine.ensureMicStream(target).catch(() => {});
     return;
   }
-  if (recording.stream) {
-    cancelIdleRelease(engine);
-    engine._idleReleaseTimer = setTimeout(() => {
-      engine._idleReleaseTimer = null;
-      engine.releaseMicStream();
-    }, (engine.constructor as typeof AudioManager).IDLE_RELEASE_MS);
-  }
+  // Also while the stream is still being opened: the release then drops what arrives.
+  armIdleRelease(engine, idleReleaseMs(engine));
 }
 
 function isLiveOn(stream: MediaStream, deviceId: string | undefined): boolean {

@@ -25,6 +25,14 @@ export const PROCESSOR_NAME = 'signal-degradation';
 const RAMP_S = 0.15;
 const SWAP_FADE_S = 0.008;
 const SWAP_DELAY_MS = 12;
+// The platform's biquad cannot compute a high-pass as low as the identity's 1 Hz: it amplifies a
+// constant input instead of blocking it, and the output drifts further from zero for as long as
+// the page is open. The filter never goes below this, far under the voice band.
+export const HIGHPASS_FLOOR_HZ = 10;
+
+function highpassFrequency(p: SignalDegradationParams): number {
+  return Math.max(p.highpass, HIGHPASS_FLOOR_HZ);
+}
 
 export const IDENTITY_SIGNAL: SignalDegradationParams = Object.freeze({
   highpass: 1,
@@ -87,7 +95,7 @@ export function createSignalDegradationNodes(
   const p = engine._computeSignalDegradationParams();
   const highpass = context.createBiquadFilter();
   highpass.type = 'highpass';
-  highpass.frequency.value = p.highpass;
+  highpass.frequency.value = highpassFrequency(p);
   highpass.Q.value = 0.7;
   const lowpass = context.createBiquadFilter();
   lowpass.type = 'lowpass';
@@ -184,7 +192,7 @@ function wireCrusherIntoRx(engine: AudioManager, context: BaseAudioContext): voi
 function rampStage(nodes: SignalNodes, context: BaseAudioContext, p: SignalDegradationParams): void {
   const end = context.currentTime + RAMP_S;
   const targets: Array<[AudioParam, number]> = [
-    [nodes.highpass.frequency, p.highpass],
+    [nodes.highpass.frequency, highpassFrequency(p)],
     [nodes.lowpass.frequency, Math.min(p.lowpass, context.sampleRate / 2)],
     [nodes.volume.gain, p.volume],
   ];

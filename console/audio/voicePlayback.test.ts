@@ -20,30 +20,36 @@ const sources = () => playback().of(FakeBufferSource).filter((s) => s.buffer !==
 const started = () => sources().filter((s) => s.startedAt !== undefined);
 
 describe('a speaker queue', () => {
-  it('starts the first chunk 100 ms after it was decoded, and the next one when the first ends', async () => {
+  it('starts the first chunk 100 ms after it was decoded, and puts the next one on the audio clock where the first ends', async () => {
     const engine = await startedEngine();
+    playback().currentTime = 4;
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(99);
     expect(started()).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(started()).toHaveLength(1);
+    playback().currentTime = 4.1;
     engine.playAudio('voice_7', chunk(250), 'opus');
-    await vi.advanceTimersByTimeAsync(200);
-    expect(started()).toHaveLength(1);
-    started()[0].end();
-    expect(started()).toHaveLength(2);
+    engine.playAudio('voice_7', chunk(200), 'opus');
+    await vi.advanceTimersByTimeAsync(0);
+    // Scheduled as they arrive, back to back: no wait for the end event, no gap.
+    expect(started().map((s) => s.startedAt)).toEqual([4, 4.3, 4.55]);
     expect((started()[1].buffer as { duration: number }).duration).toBe(0.25);
   });
 
-  it('each chunk fades in over 15 ms to voice level times the 2D multiplier, through the speaker gain into the effects chain', async () => {
+  it('a run fades in over 15 ms to voice level times the 2D multiplier, through the speaker gain into the effects chain; the chunks after it play on without a fade', async () => {
     const engine = await startedEngine();
     engine.setVolume(50);
     playback().currentTime = 4;
     engine.playAudio('voice_7', chunk(300), 'opus');
+    engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
+    playback().currentTime = 4.2;
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(0);
     const buffer = engine.audioBuffers.get('voice_7')!;
     const gain = buffer.gainNode as unknown as FakeGain;
-    expect(started()[0].outputs).toEqual([gain]);
+    expect(started().map((s) => s.outputs)).toEqual([[gain], [gain], [gain]]);
     expect(gain.outputs).toEqual([engine.fxInputGain]);
     expect(param(buffer.gainNode!.gain).events.slice(-3)).toEqual([
       { type: 'cancel', time: 4 },
@@ -52,21 +58,28 @@ describe('a speaker queue', () => {
     ]);
   });
 
-  it('a chunk 50 ms after the end continues the run; one 200 ms after starts a new run 100 ms later', async () => {
+  it('a chunk 50 ms after the end continues the run with a fade-in; one 200 ms after starts a new run 100 ms later', async () => {
     const engine = await startedEngine();
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
+    playback().currentTime = 0.3;
     started()[0].end();
     await vi.advanceTimersByTimeAsync(50);
+    playback().currentTime = 0.35;
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(10);
-    // The run's 60 ms wait for late chunks takes it up.
-    expect(started()).toHaveLength(2);
+    // The run's 60 ms wait for late chunks takes it up, at once.
+    expect(started().map((s) => s.startedAt)).toEqual([0, 0.35]);
+    const buffer = engine.audioBuffers.get('voice_7')!;
+    expect(param(buffer.gainNode!.gain).events.slice(-2)).toEqual([
+      { type: 'set', value: 0, time: 0.35 },
+      { type: 'ramp', value: 0.8, time: 0.365 },
+    ]);
+    playback().currentTime = 0.65;
     started()[1].end();
     await vi.advanceTimersByTimeAsync(60);
-    const buffer = engine.audioBuffers.get('voice_7')!;
     expect(buffer.isPlaying).toBe(false);
-    expect(param(buffer.gainNode!.gain).events.at(-1)).toEqual({ type: 'ramp', value: 0, time: 0.03 });
+    expect(param(buffer.gainNode!.gain).events.at(-1)).toEqual({ type: 'ramp', value: 0, time: 0.68 });
     await vi.advanceTimersByTimeAsync(140);
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(99);
@@ -130,6 +143,75 @@ describe('a speaker queue', () => {
     const [a, b] = started();
     expect(a.outputs[0]).not.toBe(b.outputs[0]);
     expect([a.stoppedAt, b.stoppedAt]).toEqual([undefined, undefined]);
+  });
+});
+
+describe('a run that starts anew', () => {
+  it('a backlog longer than 5 s is not taken for a stuck queue while it plays', async () => {
+    const engine = await startedEngine();
+    for (let k = 0; k < 25; k++) engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(100);
+    expect(started()).toHaveLength(25);
+    await vi.advanceTimersByTimeAsync(5500);
+    engine.checkAudioHealth();
+    expect(logs.warn.filter((l) => l.startsWith('[audio health]'))).toEqual([]);
+    expect(engine.audioBuffers.get('voice_7')!.isPlaying).toBe(true);
+  });
+
+
+  it('plays the first chunk after a previous run even when the health check comes during its start delay', async () => {
+    const engine = await startedEngine();
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(100);
+    started()[0].end();
+    // The run ends and the speaker stays quiet long past the check's 5 s.
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(engine.audioBuffers.get('voice_7')!.isPlaying).toBe(false);
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(50);
+    engine.checkAudioHealth();
+    await vi.advanceTimersByTimeAsync(50);
+    expect(started()).toHaveLength(2);
+    expect(logs.warn.filter((l) => l.startsWith('[audio health]'))).toEqual([]);
+  });
+
+  it('a stop inside the start delay and a new chunk leave one run, which starts its full delay after that chunk', async () => {
+    const engine = await startedEngine();
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(50);
+    engine.stopAudio('voice_7');
+    await vi.advanceTimersByTimeAsync(10);
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(99);
+    expect(started()).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(started()).toHaveLength(1);
+    playback().currentTime = 0.05;
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(200);
+    // The second chunk follows the first on the clock; nothing cuts either short.
+    expect(started().map((s) => [s.startedAt, s.stoppedAt])).toEqual([[0, undefined], [0.3, undefined]]);
+  });
+
+  it.each([
+    ['blocked', (e: Engine) => e.blockUser('voice_7')],
+    ['2D-muted', (e: Engine) => e.mute2DAudio()],
+  ])('a speaker %s while a chunk decodes does not take it', async (_name, arrange) => {
+    const engine = await startedEngine();
+    playback().decoder = async (bytes) => {
+      await new Promise((r) => setTimeout(r, 30));
+      return { duration: bytes.byteLength / 1000 };
+    };
+    engine.playAudio('voice_7', chunk(300), 'opus');
+    await vi.advanceTimersByTimeAsync(10);
+    arrange(engine);
+    await vi.advanceTimersByTimeAsync(200);
+    const buffer = engine.audioBuffers.get('voice_7');
+    expect([buffer?.chunks.length ?? 0, buffer?.isPlaying ?? false, started().length]).toEqual([0, false, 0]);
+    // Decoded vocoder audio that arrives after the block is refused as well.
+    engine.queueDecodedVoiceBuffer('voice_7', { duration: 0.2 } as AudioBuffer);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(started()).toHaveLength(0);
   });
 });
 
@@ -262,36 +344,36 @@ describe('sound files', () => {
 });
 
 describe('stopping', () => {
-  it('stopAudio fades a talking key out in 30 ms; a new chunk starts a new run 100 ms later and cuts the old chunk', async () => {
+  it('stopAudio fades a talking key out in 30 ms; a new chunk starts a new run 100 ms later and cuts the old chunks', async () => {
     const engine = await startedEngine();
     engine.playAudio('voice_7', chunk(300), 'opus');
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
-    playback().currentTime = 2;
+    playback().currentTime = 0.1;
     engine.stopAudio('voice_7');
     const buffer = engine.audioBuffers.get('voice_7')!;
     expect([buffer.isPlaying, buffer.chunks.length]).toEqual([false, 0]);
-    expect(param(buffer.gainNode!.gain).events.at(-1)).toEqual({ type: 'ramp', value: 0, time: 2.03 });
+    expect(param(buffer.gainNode!.gain).events.at(-1)).toEqual({ type: 'ramp', value: 0, time: 0.13 });
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(99);
-    expect(started()).toHaveLength(1);
+    expect(started()).toHaveLength(2);
+    playback().currentTime = 0.25;
     await vi.advanceTimersByTimeAsync(1);
-    const [old, fresh] = started();
-    // The old chunk, silenced by the stop, is cut as the new one fades in after it.
-    expect([old.stoppedAt, fresh.startedAt]).toEqual([2.005, 2.005]);
+    const [old, waiting, fresh] = started();
+    // The old chunks, silenced by the stop, are cut as the new one fades in after them.
+    expect([old.stoppedAt, waiting.stoppedAt, fresh.startedAt]).toEqual([0.255, 0.255, 0.255]);
     expect(param(buffer.gainNode!.gain).events.slice(-4)).toEqual([
-      { type: 'cancel', time: 2 },
-      { type: 'set', value: 1, time: 2 },
-      { type: 'ramp', value: 0, time: 2.005 },
-      { type: 'ramp', value: 0.8, time: 2.02 },
+      { type: 'cancel', time: 0.25 },
+      { type: 'set', value: 1, time: 0.25 },
+      { type: 'ramp', value: 0, time: 0.255 },
+      { type: 'ramp', value: 0.8, time: 0.27 },
     ]);
-    // The old run gives way when its chunk ends: the queue is not taken twice.
+    // The old run gives way when its chunks end: the queue is not taken twice.
     old.end();
+    waiting.end();
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(0);
-    expect(started()).toHaveLength(2);
-    fresh.end();
-    expect(started()).toHaveLength(3);
+    expect(started().map((s) => s.startedAt)).toEqual([0, 0.3, 0.255, expect.closeTo(0.555, 9)]);
   });
 
   it('a chunk just after a stop waits its full 100 ms; the stopped run waiting for late chunks does not take it', async () => {
@@ -314,16 +396,16 @@ describe('stopping', () => {
     engine.playAudio('voice_8', chunk(300), 'opus');
     engine.playAudio('voice_8', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
-    const stuck = started()[0];
+    const stuck = started();
     // The check runs every 5 s; the one after the chunk has played for more than 5 s resets it.
     await vi.advanceTimersByTimeAsync(10000);
     expect(logs.warn.some((l) => l.startsWith('[audio health] audioBuffer stuck for user voice_8'))).toBe(true);
     engine.playAudio('voice_8', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(100);
-    expect(started()).toHaveLength(2);
-    expect(stuck.stoppedAt).toBe(0.005);
-    stuck.end();
-    expect(started()).toHaveLength(2);
+    expect(started()).toHaveLength(3);
+    expect(stuck.map((s) => s.stoppedAt)).toEqual([0.005, 0.005]);
+    stuck.forEach((s) => s.end());
+    expect(started()).toHaveLength(3);
   });
 
   it('stopAllAudio stops players, background loops and queues; nuclearAudioStop also stops stray library sounds', async () => {

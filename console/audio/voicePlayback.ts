@@ -131,23 +131,47 @@ function voiceBufferOf(engine: AudioManager, key: string, imbe: boolean): VoiceB
 
 // Only the latest run of a queue takes chunks from it. A queue that starts anew (after a stop, a
 // drain or a health-check reset) is claimed at once, so an older run still waiting or playing gives
-// way instead of taking the new chunks too.
-const queueOwners = new WeakMap<VoiceBuffer, object>();
-// The chunk sounding on a queue's gain node, so a newer run can cut an older run's chunk short.
-const soundingChunks = new WeakMap<VoiceBuffer, AudioBufferSourceNode>();
+// way instead of taking the new chunks too. A run that is playing leaves `schedule` on its claim,
+// so a chunk that arrives meanwhile is put on the audio clock at once.
+interface QueueClaim {
+  schedule?: () => void;
+}
+const queueOwners = new WeakMap<VoiceBuffer, QueueClaim>();
+// The chunks started on a queue's gain node and not yet ended, so a newer run can cut an older
+// run's chunks short.
+const scheduledChunks = new WeakMap<VoiceBuffer, Set<AudioBufferSourceNode>>();
 
-function claimQueue(buffer: VoiceBuffer): object {
-  const owner = {};
+function claimQueue(buffer: VoiceBuffer): QueueClaim {
+  const owner: QueueClaim = {};
   queueOwners.set(buffer, owner);
   return owner;
 }
 
+function scheduledOf(buffer: VoiceBuffer): Set<AudioBufferSourceNode> {
+  let set = scheduledChunks.get(buffer);
+  if (!set) scheduledChunks.set(buffer, (set = new Set()));
+  return set;
+}
+
 function appendChunk(engine: AudioManager, key: string, buffer: VoiceBuffer, audio: AudioBuffer, delayMs: number): void {
   buffer.chunks.push(audio);
-  if (buffer.isPlaying) return;
+  if (buffer.isPlaying) {
+    queueOwners.get(buffer)?.schedule?.();
+    return;
+  }
   buffer.isPlaying = true;
-  claimQueue(buffer);
-  setTimeout(() => engine.playBufferedAudio(key), delayMs);
+  // The previous run's last start is no measure of this one, which has not begun yet.
+  buffer._lastChunkTime = 0;
+  const pending = claimQueue(buffer);
+  setTimeout(() => {
+    // A stop and a new first chunk inside the delay leave this start to the newer one.
+    if (queueOwners.get(buffer) === pending) engine.playBufferedAudio(key);
+  }, delayMs);
+}
+
+/** A speaker blocked or muted while its chunk was decoding no longer takes it. */
+function refusesVoice(engine: AudioManager, key: string): boolean {
+  return engine.blockedUsers.has(key) || engine._mute2DMultiplier === 0;
 }
 
 function dropChunk(key: string, why: string): void {
@@ -173,7 +197,7 @@ export function queueVoiceChunk(engine: AudioManager, key: string, text: string)
   const previous = order.get(key) ?? Promise.resolve();
   const appended = previous.then(async () => {
     const result = await decoded;
-    if (result) appendChunk(engine, key, result.buffer, result.audio, engine.BUFFER_DELAY);
+    if (result && !refusesVoice(engine, key)) appendChunk(engine, key, result.buffer, result.audio, engine.BUFFER_DELAY);
   });
   order.set(key, appended);
   return appended.finally(() => {
@@ -211,7 +235,7 @@ async function decodeChunk(engine: AudioManager, key: string, text: string): Pro
 }
 
 export function queueDecodedVoiceBuffer(engine: AudioManager, key: string, audio: AudioBuffer): void {
-  if (engine._mute2DMultiplier === 0) return;
+  if (refusesVoice(engine, key)) return;
   try {
     engine.ensureFXChain();
   } catch (err) {
@@ -286,54 +310,75 @@ export function playBufferedAudio(engine: AudioManager, key: string): void {
     return;
   }
   const level = engine._masterVolume * engine._mute2DMultiplier;
+  const scheduled = scheduledOf(buffer);
+  const mine = new Set<AudioBufferSourceNode>();
+  // Where the last scheduled chunk ends on the audio clock; a chunk that can start there plays
+  // on without a gap and without a fade of its own.
+  let endsAt = -Infinity;
 
-  const playNext = (): void => {
-    if (!owns()) return;
-    const chunk = buffer.chunks.shift();
-    if (!chunk) {
-      setTimeout(endOrContinue, buffer._imbeOwned ? IMBE_DRAIN_WAIT_MS : DRAIN_WAIT_MS);
-      return;
+  // A first chunk (or one after a gap) fades in over 15 ms; chunks of an older run still on this
+  // gain fade out just before.
+  const fadeIn = (now: number): number => {
+    gain.gain.cancelScheduledValues(now);
+    if (scheduled.size === 0) {
+      gain.gain.setValueAtTime(0, now);
+      gain.gain.linearRampToValueAtTime(level, now + CHUNK_FADE_IN_S);
+      return now;
     }
-    buffer._lastChunkTime = Date.now();
+    const startAt = now + GIVE_WAY_S;
+    gain.gain.setValueAtTime(gain.gain.value, now);
+    gain.gain.linearRampToValueAtTime(0, startAt);
+    gain.gain.linearRampToValueAtTime(level, startAt + CHUNK_FADE_IN_S);
+    for (const older of scheduled) {
+      try {
+        older.stop(startAt);
+      } catch {
+        // It ended already.
+      }
+    }
+    return startAt;
+  };
+
+  const scheduleOne = (chunk: AudioBuffer): void => {
     try {
       const now = context.currentTime;
       const source = context.createBufferSource();
       source.buffer = chunk;
-      gain.gain.cancelScheduledValues(now);
-      let startAt = now;
-      const older = soundingChunks.get(buffer);
-      if (older) {
-        // A chunk of an older run still sounds on this gain: fade it out before this one fades in.
-        startAt = now + GIVE_WAY_S;
-        gain.gain.setValueAtTime(gain.gain.value, now);
-        gain.gain.linearRampToValueAtTime(0, startAt);
-        try {
-          older.stop(startAt);
-        } catch {
-          // It ended already.
-        }
-      } else {
-        gain.gain.setValueAtTime(0, now);
-      }
-      gain.gain.linearRampToValueAtTime(level, startAt + CHUNK_FADE_IN_S);
+      const startAt = endsAt >= now ? endsAt : fadeIn(now);
+      // When it will start on the wall clock, so a long backlog does not look stuck.
+      buffer._lastChunkTime = Date.now() + (startAt - now) * 1000;
       source.connect(gain);
       source.onended = () => {
-        if (soundingChunks.get(buffer) === source) soundingChunks.delete(buffer);
+        scheduled.delete(source);
+        mine.delete(source);
         source.disconnect();
-        playNext();
+        if (owns() && mine.size === 0) waitForMore();
       };
-      soundingChunks.set(buffer, source);
       source.start(startAt);
+      scheduled.add(source);
+      mine.add(source);
+      endsAt = startAt + chunk.duration;
     } catch (err) {
       console.warn('[audio] A voice chunk for ' + key + ' could not play:', err);
-      setTimeout(playNext, 0);
+      endsAt = -Infinity;
     }
   };
 
-  const endOrContinue = (): void => {
+  const schedule = (): void => {
     if (!owns()) return;
+    for (let chunk = buffer.chunks.shift(); chunk; chunk = buffer.chunks.shift()) scheduleOne(chunk);
+    if (mine.size === 0) waitForMore();
+  };
+
+  // Everything scheduled has played: wait a little for a late chunk, then end the run.
+  const waitForMore = (): void => {
+    setTimeout(endOrContinue, buffer._imbeOwned ? IMBE_DRAIN_WAIT_MS : DRAIN_WAIT_MS);
+  };
+
+  const endOrContinue = (): void => {
+    if (!owns() || mine.size > 0) return;
     if (buffer.chunks.length > 0) {
-      playNext();
+      schedule();
       return;
     }
     if (buffer.gainNode !== gain) return;
@@ -347,7 +392,8 @@ export function playBufferedAudio(engine: AudioManager, key: string): void {
     rampToSilence(gain);
   };
 
-  playNext();
+  owner.schedule = schedule;
+  schedule();
 }
 
 // ---- Stopping ----

@@ -4,6 +4,10 @@ import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { decodeSamples, openAudioLab, RATE, renderChain } from './audioLab';
 import { dB, energyMeanDb, envelope, median, onAndOff, rmsPerBlock, toneAmplitude } from './audioAnalysis';
+// @ts-expect-error plain ESM module without type declarations
+import { speechLikeSamples } from '../dispatch-server/voiceFeed.mjs';
+// @ts-expect-error plain ESM module without type declarations
+import { wavFile } from '../dispatch-server/wav.mjs';
 
 // Every test opens a page and an engine of its own.
 test.describe.configure({ mode: 'parallel' });
@@ -62,6 +66,10 @@ test.describe('radio effects chain', () => {
     await openAudioLab(page, dispatch);
     const probes = response(await renderChain(page, { fxEnabled: false }, { freqs: PROBES, amplitude: PROBE_LEVEL }));
     const middle = median(probes.map((p) => p.db));
+    // The probes come through at the chain's own gain (input gain, the classic curve's third, the
+    // voice level and the compressors' make-up, about +4 dB), not at a floor that is merely even.
+    expect(middle, 'band level in dB against the input').toBeGreaterThan(-6);
+    expect(middle, 'band level in dB against the input').toBeLessThan(12);
     for (const p of probes) expect(Math.abs(p.db - middle), `${p.f.toFixed(0)} Hz`).toBeLessThan(2.5);
   });
 
@@ -84,6 +92,89 @@ test.describe('radio effects chain', () => {
       expect(thd).toBeGreaterThan(min);
       expect(thd).toBeLessThan(max);
     });
+  }
+});
+
+test('speech at full scale stays within full scale at the output, through the extremes of every setting', async ({ page, dispatch }) => {
+  test.setTimeout(150_000);
+  const configs: Array<Record<string, unknown>> = [];
+  for (const distortionMode of ['classic', 'tube'])
+    for (const inputGain of [0.5, 4])
+      for (const compression of [0, 100])
+        for (const midBoost of [-12, 12])
+          for (const distortion of [0, 100])
+            configs.push({ distortionMode, inputGain, compression, midBoost, distortion, highpassFrequency: 80, lowpassFrequency: 8000 });
+  configs.push({ fxEnabled: false, inputGain: 4, compression: 0 }, { fxEnabled: false, distortionMode: 'tube', inputGain: 4, compression: 0 });
+  const cases = configs.flatMap((config) => (['opus', 'imbe'] as const).map((path) => ({ config, path })));
+  // One engine, one render: each case gets a stretch of its own, set up while the render waits.
+  const SPEECH_S = 2;
+  const STRETCH_S = 2.5;
+  await openAudioLab(page, dispatch, { seconds: cases.length * STRETCH_S + 0.5 });
+  // Speech peaking at full scale, as floats and as a recorder chunk (a 16-bit WAV file).
+  const speech = speechLikeSamples(RATE, SPEECH_S) as Float32Array;
+  const top = speech.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  const fullScale = speech.map((v) => v / top);
+  const peaks = await page.evaluate(
+    async ({ cases, floats, chunk, stretch, rate }) => {
+      const w = window as unknown as Record<string, any>;
+      const bytes = Uint8Array.from(atob(floats), (c) => c.charCodeAt(0));
+      const samples = new Float32Array(bytes.buffer);
+      const engine = new w.__audio.AudioManager();
+      await w.__until(() => engine._rxSignalNodes?.crusher);
+      await new Promise((r) => setTimeout(r, 30));
+      // The core's multipliers with the voice volume at its top.
+      engine.setVolumeMultipliers(0.5, 0.1);
+      engine.setVolume(100);
+      const ctx = engine.audioContext as OfflineAudioContext & { __resume(): Promise<void> };
+      let started = 0;
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...args: Parameters<typeof start>) {
+        if (this.buffer?.length === samples.length) started += 1;
+        return start.apply(this, args);
+      };
+      cases.forEach(({ config, path }, k) => {
+        void ctx.suspend(k * stretch).then(async () => {
+          engine.setRadioFxConfig(config);
+          const before = started;
+          // Through a speaker's playback run: its gain at the voice level, and for decoded P25
+          // voice (limited to full scale by the decoder) the receive colouring chain.
+          if (path === 'opus') {
+            void engine.queueVoiceChunk('voice_1', chunk);
+          } else {
+            const buffer = ctx.createBuffer(1, samples.length, rate);
+            buffer.getChannelData(0).set(samples);
+            engine.queueDecodedVoiceBuffer('voice_2', buffer);
+          }
+          await w.__until(() => started > before);
+          await ctx.__resume();
+        });
+      });
+      const rendered = (await ctx.startRendering()).getChannelData(0);
+      return cases.map((_, k) => {
+        let peak = 0;
+        for (let i = Math.round(k * stretch * rate); i < Math.round((k + 1) * stretch * rate); i++) peak = Math.max(peak, Math.abs(rendered[i]));
+        return peak;
+      });
+    },
+    {
+      cases,
+      floats: Buffer.from(fullScale.buffer).toString('base64'),
+      chunk: Buffer.from(wavFile(fullScale, RATE)).toString('base64'),
+      stretch: STRETCH_S,
+      rate: RATE,
+    },
+  );
+  const byPath = (path: string) => cases.map((c, k) => ({ ...c, peak: peaks[k] })).filter((c) => c.path === path);
+  for (const path of ['opus', 'imbe']) {
+    const worst = byPath(path).reduce((a, b) => (b.peak > a.peak ? b : a));
+    console.log(`${path}: largest output peak ${worst.peak.toFixed(3)} with ${JSON.stringify(worst.config)}`);
+  }
+  for (const path of ['opus', 'imbe']) {
+    const each = byPath(path);
+    const quietest = each.reduce((a, b) => (b.peak < a.peak ? b : a));
+    // Every stretch carried the speech, so a silent render cannot pass.
+    expect(quietest.peak, `${path} ${JSON.stringify(quietest.config)}`).toBeGreaterThan(0.01);
+    for (const c of each) expect(c.peak, `${path} ${JSON.stringify(c.config)}`).toBeLessThanOrEqual(1);
   }
 });
 
@@ -127,6 +218,36 @@ test.describe('signal degradation', () => {
     // Runs at render-block edges carry the other channel's hold over, so a few are shorter.
     expect(inner.filter((r) => r === 5).length / inner.length).toBeGreaterThan(0.85);
     expect(silences.some((r) => r >= 144)).toBe(true);
+  });
+
+  test('a stage at the identity passes a small constant or removes it, and never amplifies it', async ({ page, dispatch }) => {
+    await openAudioLab(page, dispatch);
+    const SECONDS = 60;
+    const OFFSET = 0.001;
+    const result = await page.evaluate(
+      async ({ seconds, offset, rate }) => {
+        const w = window as unknown as Record<string, any>;
+        const engine = new w.__audio.AudioManager();
+        const ctx = new OfflineAudioContext({ numberOfChannels: 1, length: seconds * rate, sampleRate: rate });
+        const stage = engine.createSignalDegradationNodes(ctx, { includeNoise: false });
+        const constant = ctx.createConstantSource();
+        constant.offset.value = offset;
+        constant.connect(stage.highpass);
+        stage.volume.connect(ctx.destination);
+        constant.start(0);
+        const out = (await ctx.startRendering()).getChannelData(0);
+        // After the first second, past the filters' settling.
+        let peak = 0;
+        for (const v of out.subarray(rate)) peak = Math.max(peak, Math.abs(v));
+        const tail = out.subarray(out.length - rate);
+        return { peak, tailMean: tail.reduce((s, v) => s + v, 0) / tail.length };
+      },
+      { seconds: SECONDS, offset: OFFSET, rate: RATE },
+    );
+    expect(result.peak, 'largest output sample after the first second').toBeLessThanOrEqual(OFFSET * 1.001);
+    const passed = Math.abs(result.tailMean - OFFSET) < OFFSET / 100;
+    const removed = Math.abs(result.tailMean) < OFFSET / 100;
+    expect(passed || removed, `mean of the last second ${result.tailMean}`).toBe(true);
   });
 });
 

@@ -3,6 +3,7 @@
 // and changes, and recorded chunks heard on another console.
 import { expect, test } from './fixtures';
 import { rmsPerBlock } from './audioAnalysis';
+import { harnessLogin } from './harness/drive';
 import { micLab, microphoneLaunchOptions } from './microphoneLab';
 import { playbackLab, playbackOutput } from './playbackLab';
 // @ts-expect-error plain ESM module without type declarations
@@ -88,7 +89,7 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
   expect(lab.logs).not.toContain('[mic] No preferred MIME type supported, falling back to browser default');
 });
 
-test('with no preferred type supported the recorder takes the browser default, says so, and its chunks still decode', async ({ page, dispatch }) => {
+test('with no preferred type supported the recorder takes the browser default, says so, and its chunks still decode to the speech', async ({ page, dispatch }) => {
   const lab = await micLab(page, dispatch);
   const result = await page.evaluate(async () => {
     const w = window as unknown as Record<string, any>;
@@ -97,15 +98,24 @@ test('with no preferred type supported the recorder takes the browser default, s
     MediaRecorder.isTypeSupported = () => false;
     const chunks: Blob[] = [];
     engine.startRecording((blob: Blob) => chunks.push(blob));
-    await w.__sleep(400);
+    await w.__sleep(1300);
     engine.stopRecording();
-    await w.__until(() => chunks.length === 2);
-    const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await chunks[0].arrayBuffer());
-    return { type: chunks[0].type, duration: audio.duration };
+    await w.__until(() => chunks.length >= 5);
+    await w.__sleep(100);
+    const decoded = [];
+    for (const chunk of chunks) {
+      const audio = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await chunk.arrayBuffer());
+      const x = audio.getChannelData(0);
+      decoded.push({ duration: audio.duration, rms: Math.sqrt(x.reduce((sum, v) => sum + v * v, 0) / x.length) });
+    }
+    return { type: chunks[0].type, decoded };
   });
   expect(lab.logs).toContain('[mic] No preferred MIME type supported, falling back to browser default');
   expect(result.type).toMatch(/^audio\//);
-  expect(result.duration).toBeGreaterThan(0.04);
+  expect(result.decoded[0].duration).toBeGreaterThan(0.04);
+  // Speech has pauses, so one chunk may be quiet; a recorder of silence leaves every chunk so.
+  const levels = result.decoded.map((c) => c.rms);
+  expect(Math.max(...levels), `chunk levels ${levels}`).toBeGreaterThan(0.005);
 });
 
 test.describe('with a fake clock', () => {
@@ -137,6 +147,44 @@ test.describe('with a fake clock', () => {
       return { released, again, live: w.__liveTrack(), newTrack: w.__engine.recording.stream.getAudioTracks()[0] !== w.__firstTrack };
     });
     expect(after).toEqual({ released: { ready: false, track: 'ended' }, again: true, live: true, newTrack: true });
+  });
+
+  test('a press released before a slow microphone opened lets the stream go 30 s after the release', async ({ page, openHarness }) => {
+    await openHarness();
+    await harnessLogin(page, '2L-321');
+    await page.waitForFunction(() => window.vp.state.currentChannel === '154.755' && window.vp.audioEngine()?.fxInputGain);
+    await page.evaluate(async () => {
+      const w = window as unknown as Record<string, any>;
+      // The device takes 1.5 s to open.
+      const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+      navigator.mediaDevices.getUserMedia = async (constraints) => {
+        const stream = await open(constraints);
+        await new Promise((r) => setTimeout(r, 1500));
+        return stream;
+      };
+      const engine = window.vp.audioEngine()!;
+      w.__opened = new Promise<void>((resolve) => {
+        const check = () => (engine.recording.stream ? resolve() : setTimeout(check, 20));
+        check();
+      });
+      window.vp.startPtt();
+      await new Promise((r) => setTimeout(r, 200));
+      window.vp.stopPtt();
+    });
+    const releasedAt = Date.now();
+    await page.evaluate(async () => {
+      const w = window as unknown as Record<string, any>;
+      await w.__opened;
+      w.__track = window.vp.audioEngine()!.recording.stream.getAudioTracks()[0];
+    });
+    const track = () => page.evaluate(() => (window as unknown as { __track: MediaStreamTrack }).__track.readyState);
+    expect(await track()).toBe('live');
+    // The release falls due 30 s after the recorder stopped, 350 ms after the key went up.
+    await page.clock.fastForward(29000 - (Date.now() - releasedAt));
+    expect(await track()).toBe('live');
+    await page.clock.fastForward(1500);
+    await expect.poll(track).toBe('ended');
+    expect(await page.evaluate(() => window.vp.audioEngine()!.micStreamReady)).toBe(false);
   });
 
   test('a lost device is reported, and the microphone is opened again 2 s later', async ({ page, dispatch }) => {
@@ -189,7 +237,7 @@ test.describe('device changes', () => {
     expect(lab.logs).toContain('[mic] Active track dead after device change, re-acquiring...');
   });
 
-  test('a track that died during a transmission is replaced when it ends', async ({ page, dispatch }) => {
+  test('a track that died during a transmission is replaced when it ends, and the new one is let go 30 s after', async ({ page, dispatch }) => {
     const lab = await micLab(page, dispatch);
     const result = await page.evaluate(async () => {
       const w = window as unknown as Record<string, any>;
@@ -206,10 +254,11 @@ test.describe('device changes', () => {
       const deferred = { pending: engine._pendingDeviceSwitch, sameTrack: engine.recording.stream.getAudioTracks()[0] === dead };
       engine.stopRecording();
       await w.__until(() => w.__liveTrack());
-      return { deferred, replaced: engine.recording.stream.getAudioTracks()[0] !== dead, idleRelease: engine._idleReleaseTimer };
+      const dueIn = engine._idleReleaseDue - Date.now();
+      return { deferred, replaced: engine.recording.stream.getAudioTracks()[0] !== dead, armed: engine._idleReleaseTimer !== null, dueSoon: dueIn > 25000 && dueIn <= 30000 };
     });
     expect(lab.logs).toContain('[mic] Active track dead mid-TX — re-acquire deferred to stopRecording');
-    expect(result).toEqual({ deferred: { pending: '', sameTrack: true }, replaced: true, idleRelease: null });
+    expect(result).toEqual({ deferred: { pending: '', sameTrack: true }, replaced: true, armed: true, dueSoon: true });
   });
 });
 

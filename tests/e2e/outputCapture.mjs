@@ -3,7 +3,7 @@
 // capture worklet, which hands channel 0 back in blocks with the context frame they were rendered
 // at. `installOutputCapture` runs in the page (pass it to page.evaluate with CAPTURE_PROCESSOR)
 // before the engine makes its contexts, and leaves `window.__tap` with `ready(ctx)` and
-// `samples(ctx, fromSeconds, toSeconds)`.
+// `samples(ctx, fromSeconds, toSeconds)` and `captured(ctx)`.
 
 export const CAPTURE_PROCESSOR = `
 class OutputCapture extends AudioWorkletProcessor {
@@ -60,6 +60,8 @@ export function installOutputCapture(source) {
       void ctx.destination;
       return taps.get(ctx).ready;
     },
+    /** Seconds of output captured so far. */
+    captured: (ctx) => (taps.get(ctx)?.blocks.length ?? 0) * 1024 / ctx.sampleRate,
     /** Channel 0 of frames [from, to) of the context's output; silence where nothing was captured. */
     samples: (ctx, fromSeconds, toSeconds) => {
       const from = Math.round(fromSeconds * ctx.sampleRate);

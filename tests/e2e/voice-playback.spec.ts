@@ -27,7 +27,7 @@ async function spans(page: Page, from: number, to: number, freqs: number[]) {
 }
 
 test.describe('one speaker', () => {
-  test('chunks play in the order given, back to back, without overlap, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
+  test('chunks play in the order given, back to back on the audio clock, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
     const lab = await playbackLab(page, dispatch);
     const freqs = TONES;
     const sentAt = await page.evaluate((freqs) => {
@@ -46,12 +46,31 @@ test.describe('one speaker', () => {
       const before = s[freqs[k - 1]];
       const next = s[freqs[k]];
       expect(Math.abs(next.off - next.on - 0.3), `chunk ${k} lasts 300 ms`).toBeLessThan(0.02);
-      // Each starts when the one before has ended: no overlap, and a gap well below the 60 ms wait
-      // plus the 100 ms delay of a new run (a busy machine may hold the end event back a little).
-      expect(next.on - before.off, `gap before chunk ${k}`).toBeGreaterThan(-0.004);
-      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.15);
+      // Each starts where the one before ends. Seen through 8 ms windows two abutting tones cross
+      // a little before the switch, give or take a 2 ms step; a real gap shows as more.
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeGreaterThan(-0.007);
+      expect(next.on - before.off, `gap before chunk ${k}`).toBeLessThan(0.005);
     }
     expect(lab.pageErrors).toEqual([]);
+  });
+
+  test('a tone cut into chunks comes out whole: no gap and no fade between the chunks', async ({ page, dispatch }) => {
+    await playbackLab(page, dispatch);
+    const CHUNKS = 5;
+    // 300 whole periods of 1 kHz a chunk, so the chunks joined are one unbroken sine.
+    const sentAt = await page.evaluate(({ count, freq }) => {
+      const w = window as unknown as Record<string, any>;
+      const at = w.__now();
+      for (let k = 0; k < count; k++) w.__engine.playAudio('voice_7', w.__toneChunk(freq, 300), 'opus');
+      return at;
+    }, { count: CHUNKS, freq: MID });
+    const s = await spans(page, sentAt, sentAt + 2.3, [MID]);
+    const env = s[MID].env;
+    const from = Math.round((s[MID].on - sentAt) * 1000 / HOP_MS) + 15;
+    const to = Math.round((s[MID].off - sentAt) * 1000 / HOP_MS) - 10;
+    expect(s[MID].off - s[MID].on, 'the whole tone').toBeGreaterThan(CHUNKS * 0.3 - 0.02);
+    const steady = env.slice(from, to);
+    expect(Math.min(...steady) / s[MID].top, 'lowest level inside the tone').toBeGreaterThan(0.9);
   });
 });
 
@@ -86,9 +105,10 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
     await w.__until(() => w.__audible());
     const sounding = w.__now();
     await w.__until(() => w.__decodedAt.length >= 2 && w.__now() > sounding + 0.3);
-    // The health check looks at the wall clock: seen from 6 s later, the chunk has played too long.
+    // The health check looks at the wall clock. The waiting chunk is on the audio clock already,
+    // due where the long one ends: seen from 8 s later, even it should have started 5 s ago.
     const realNow = Date.now;
-    Date.now = () => realNow() + 6000;
+    Date.now = () => realNow() + 8000;
     try {
       engine.checkAudioHealth();
     } finally {
@@ -98,7 +118,8 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
     engine.playAudio('voice_3', w.__toneChunk(1700, 300), 'opus');
     return { start, resetAt };
   });
-  expect(lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
+  // The page's console lines reach the test a little after the page has moved on.
+  await expect.poll(() => lab.logs.some((l) => /^\[audio health\] audioBuffer stuck for user voice_3 \(\d+ms\), resetting$/.test(l))).toBe(true);
   const s = await spans(page, marks.start, marks.start + 2.2, [LOW, MID, HIGH]);
   // Only the moment the long chunk is cut may touch the middle tone; the waiting chunk would fill 300 ms.
   expect(s[MID].above(s[LOW].top / 3), 'the waiting chunk never plays').toBeLessThan(0.01);

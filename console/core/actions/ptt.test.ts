@@ -1,6 +1,7 @@
 import { unwrap } from 'solid-js/store';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { disconnectSocket } from '../lifecycle';
+import { ports } from '../ports';
 import { core, dispatchState, setDispatchState } from '../state';
 import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
 import { onRadioBoard } from '../testing/radioBoard';
@@ -173,6 +174,27 @@ describe('failures', () => {
     open(true);
     await vi.advanceTimersByTimeAsync(350);
     expect(engine.startRecording).not.toHaveBeenCalled();
+  });
+
+  test('a release before the engine was made still stops it once it is made, after the start has asked for the microphone', async () => {
+    fake.audio.engine = undefined;
+    let make!: () => void;
+    const made = new Promise<void>((resolve) => (make = resolve));
+    const ensure = ports.audio.ensure;
+    ports.audio.ensure = async () => {
+      await made;
+      return ensure();
+    };
+    startPtt();
+    await settle();
+    stopPtt();
+    await vi.advanceTimersByTimeAsync(350);
+    make();
+    await settle();
+    const late = fake.audio.engine!;
+    expect(late.stopRecording).toHaveBeenCalledTimes(1);
+    expect(late.ensureMicStream.mock.invocationCallOrder[0]).toBeLessThan(late.stopRecording.mock.invocationCallOrder[0]);
+    expect(late.startRecording).not.toHaveBeenCalled();
   });
 
   test('an engine that cannot be made loses the tones and the voice, not the transmission', async () => {

@@ -61,7 +61,12 @@ async function startTransmitRecording(transmission: Transmission): Promise<void>
 /** Stops the recorder of a released transmission; the P25 tail goes out on its frequency. */
 function stopTransmitRecording(transmission: Transmission): void {
   const engine = ports.audio.existing();
-  if (!engine) return;
+  if (!engine) {
+    // The engine is still being made for this transmission: stop once it is there, after the
+    // start's own step, so the microphone that step opens is let go in time.
+    void withEngine('Recording', (made) => made.stopRecording());
+    return;
+  }
   engine.stopRecording();
   engine.flushP25().then(
     (tail) => sendVoice(tail, transmission),
