@@ -1,6 +1,7 @@
 // Builds the board from the server's configuration, merges its status into it, and empties it
 // again (sign-out, endpoint change).
 import { produce, reconcile } from 'solid-js/store';
+import { cacheChannelState, cachePlayer } from '../cacheLimits';
 import { applyChannelPlans, countUsers, isEmptyEdit, plainZones, rosterOf, type ChannelEdit, type ChannelPlan } from '../boardEdits';
 import { cachedName, cachedNacId, placeholderName } from '../channelHelpers';
 import { displayNacId, frequencyKey, hasTrunkedRange, inRange } from '../frequency';
@@ -9,7 +10,7 @@ import { applyRadioFx } from '../radioFx';
 import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, PlayerInfo, Zone } from '../records';
 import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
 import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from '../wire/answers';
-import { apiFetch } from '../wire/http';
+import { apiFetch, jsonOf } from '../wire/http';
 import { applyZoneCollapseState } from '../collapseState';
 
 function usersFromCache(key: string): { users: ChannelUser[]; listeners: number } {
@@ -33,7 +34,7 @@ export async function fetchConfig(): Promise<void> {
       console.warn('[dispatch] Config fetch failed:', res.status);
       return;
     }
-    const answer = parseConfigAnswer(await res.json());
+    const answer = parseConfigAnswer(jsonOf(res));
     const zones: Zone[] = answer.zones.map((zone) => ({
       id: zone.id,
       name: zone.name,
@@ -91,7 +92,7 @@ export async function requestStatus(): Promise<StatusOutcome> {
     const res = await apiFetch('/radio/dispatch/status');
     if (res.status === 401) return 'unauthorized';
     if (!res.ok) return 'refused';
-    answer = parseStatusAnswer(await res.json());
+    answer = parseStatusAnswer(jsonOf(res));
   } catch (err) {
     console.error('[dispatch] Failed to fetch status:', err);
     return 'failed';
@@ -108,10 +109,10 @@ export async function requestStatus(): Promise<StatusOutcome> {
 
 /** Steps that only feed the caches and the two reconciled fields. */
 function applyStatusAnswer(answer: StatusAnswer): void {
-  for (const [id, player] of answer.users) playerInfoCache.set(id, player as PlayerInfo);
+  for (const [id, player] of answer.users) cachePlayer(id, player as PlayerInfo);
   if (answer.activeAlerts) setDispatchState('activeAlerts', reconcile(answer.activeAlerts));
   if (answer.activePatches) setDispatchState('activePatches', reconcile(answer.activePatches as unknown as Patch[], { key: 'id' }));
-  for (const [frequency, entry] of answer.channels) channelStateCache.set(frequencyKey(frequency), entry);
+  for (const [frequency, entry] of answer.channels) cacheChannelState(frequencyKey(frequency), entry);
 }
 
 interface QueuedPanic {

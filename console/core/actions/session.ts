@@ -6,7 +6,7 @@ import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from
 import type { DispatchState } from '../records';
 import { saveSettings } from '../savedSettings';
 import { dispatchState, setDispatchState } from '../state';
-import { readJsonObject, serverBaseUrl } from '../wire/http';
+import { readJsonObject, serverBaseUrl, serverRequest } from '../wire/http';
 
 interface AppliedSession {
   sessionId: string;
@@ -36,8 +36,8 @@ function applySession(session: AppliedSession): void {
 
 export async function fetchServerInfo(): Promise<'nac' | 'discord'> {
   try {
-    const res = await fetch(serverBaseUrl() + '/api/health');
-    const health = await readJsonObject(res);
+    const res = await serverRequest(serverBaseUrl() + '/api/health');
+    const health = readJsonObject(res);
     const method = health.authMethod === 'discord' ? 'discord' : 'nac';
     setDispatchState('authMethod', method);
     const version = health.version;
@@ -70,13 +70,13 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<bo
   try {
     const body: Record<string, string> = { nacId, callsign };
     if (dispatchState.isDesktopApp) body.tauriBaseURL = window.location.origin;
-    const res = await fetch(serverBaseUrl() + '/radio/dispatch/auth', {
+    const res = await serverRequest(serverBaseUrl() + '/radio/dispatch/auth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
     });
     if (res.status === 202) {
-      const redirectUri = (await readJsonObject(res)).redirectUri;
+      const redirectUri = readJsonObject(res).redirectUri;
       if (typeof redirectUri === 'string' && redirectUri !== '') {
         if (isNavigableRedirect(redirectUri)) window.location.replace(redirectUri);
         else console.warn('[dispatch] Refusing sign-in redirect to', redirectUri);
@@ -84,7 +84,7 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<bo
       return false;
     }
     if (!res.ok) return false;
-    const answer = await readJsonObject(res);
+    const answer = readJsonObject(res);
     if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return false;
     applySession({ sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true });
     return true;
@@ -96,7 +96,7 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<bo
 
 export async function validateSession(sessionId: string, token: string): Promise<boolean> {
   try {
-    const res = await fetch(serverBaseUrl() + '/api/status', {
+    const res = await serverRequest(serverBaseUrl() + '/api/status', {
       headers: { Authorization: `Bearer ${token}`, 'X-Session-ID': sessionId },
     });
     return res.ok;
@@ -107,13 +107,13 @@ export async function validateSession(sessionId: string, token: string): Promise
 
 async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
   try {
-    const res = await fetch(serverBaseUrl() + '/radio/dispatch/reauth', {
+    const res = await serverRequest(serverBaseUrl() + '/radio/dispatch/reauth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
       body: JSON.stringify({ callsign }),
     });
     if (!res.ok) return undefined;
-    const answer = await readJsonObject(res);
+    const answer = readJsonObject(res);
     return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? answer.sessionId : undefined;
   } catch (err) {
     console.warn('[dispatch] Re-authentication failed:', err);
