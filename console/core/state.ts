@@ -107,6 +107,8 @@ export interface CoreValues {
   keyedTransmission: object | undefined;
   /** The 350 ms release tail of the last push-to-talk, until it has run. */
   pttTail: { timer: TimerHandle; run: () => void } | undefined;
+  /** The text of the toast that says why the configuration could not be loaded, while it is shown. */
+  configFault: string | undefined;
 }
 
 function initialCoreValues(): CoreValues {
@@ -135,6 +137,7 @@ function initialCoreValues(): CoreValues {
     heliList: new Set(),
     keyedTransmission: undefined,
     pttTail: undefined,
+    configFault: undefined,
   };
 }
 

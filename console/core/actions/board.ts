@@ -10,7 +10,7 @@ import { applyRadioFx } from '../radioFx';
 import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, PlayerInfo, Zone } from '../records';
 import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
 import { parseConfigAnswer, parseStatusAnswer, type StatusAnswer } from '../wire/answers';
-import { apiFetch, jsonOf } from '../wire/http';
+import { apiFetch, jsonOf, type ServerAnswer } from '../wire/http';
 import { applyZoneCollapseState } from '../collapseState';
 
 function usersFromCache(key: string): { users: ChannelUser[]; listeners: number } {
@@ -27,13 +27,39 @@ function usersFromCache(key: string): { users: ChannelUser[]; listeners: number 
   return { users, listeners: entry.listeners.length };
 }
 
+const configToastId = 'dispatch-config';
+
+/** Without a configuration the board stays empty: the dispatcher is told why, once per fault. */
+function reportConfigFault(reason: string): void {
+  const title = `Dispatch configuration could not be loaded (${reason}); retrying`;
+  if (core.configFault === title) return;
+  const toast = { title, type: 'error' as const, duration: Infinity };
+  if (core.configFault === undefined) ports.toasts.show({ id: configToastId, ...toast });
+  else ports.toasts.update(configToastId, toast);
+  core.configFault = title;
+}
+
+function endConfigFault(): void {
+  if (core.configFault === undefined) return;
+  core.configFault = undefined;
+  ports.toasts.update(configToastId, { title: 'Dispatch configuration loaded', type: 'success', duration: 3000 });
+}
+
 export async function fetchConfig(): Promise<void> {
+  let res: ServerAnswer;
   try {
-    const res = await apiFetch('/radio/dispatch/config');
-    if (!res.ok) {
-      console.warn('[dispatch] Config fetch failed:', res.status);
-      return;
-    }
+    res = await apiFetch('/radio/dispatch/config');
+  } catch (err) {
+    console.error('[dispatch] Failed to fetch config:', err);
+    reportConfigFault('no answer from the server');
+    return;
+  }
+  if (!res.ok) {
+    console.warn('[dispatch] Config fetch failed:', res.status);
+    reportConfigFault(`HTTP ${res.status}`);
+    return;
+  }
+  try {
     const answer = parseConfigAnswer(jsonOf(res));
     const zones: Zone[] = answer.zones.map((zone) => ({
       id: zone.id,
@@ -74,9 +100,11 @@ export async function fetchConfig(): Promise<void> {
       }),
     );
     applyZoneCollapseState();
+    endConfigFault();
     applyRadioFx(answer.radioFx ?? {}, 'config');
   } catch (err) {
     console.error('[dispatch] Failed to fetch config:', err);
+    reportConfigFault('unreadable answer');
   }
 }
 
