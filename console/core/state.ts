@@ -109,6 +109,8 @@ export interface CoreValues {
   pttTail: { timer: TimerHandle; run: () => void } | undefined;
   /** The text of the toast that says why the configuration could not be loaded, while it is shown. */
   configFault: string | undefined;
+  /** Why the last session restore failed; none when it succeeded or found nothing to restore. */
+  lastRestoreFailure: 'refused' | 'unreachable' | undefined;
 }
 
 function initialCoreValues(): CoreValues {
@@ -138,6 +140,7 @@ function initialCoreValues(): CoreValues {
     keyedTransmission: undefined,
     pttTail: undefined,
     configFault: undefined,
+    lastRestoreFailure: undefined,
   };
 }
 

@@ -5,7 +5,7 @@ import { produce } from 'solid-js/store';
 import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from '../cookies';
 import type { DispatchState } from '../records';
 import { saveSettings } from '../savedSettings';
-import { dispatchState, setDispatchState } from '../state';
+import { core, dispatchState, setDispatchState, type CoreValues } from '../state';
 import { readJsonObject, serverBaseUrl, serverRequest } from '../wire/http';
 
 interface AppliedSession {
@@ -105,27 +105,36 @@ export async function validateSession(sessionId: string, token: string): Promise
   }
 }
 
-async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
+/** Why a saved session did not come back: refused by the server, or no answer from it. */
+export type RestoreFailure = NonNullable<CoreValues['lastRestoreFailure']>;
+
+async function reauthenticate(token: string, callsign: string): Promise<{ sessionId: string } | { failure: RestoreFailure }> {
   try {
     const res = await serverRequest(serverBaseUrl() + '/radio/dispatch/reauth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
       body: JSON.stringify({ callsign }),
     });
-    if (!res.ok) return undefined;
+    // A server error is a server that is not up (yet), as no answer is.
+    if (res.status >= 500) return { failure: 'unreachable' };
+    if (!res.ok) return { failure: 'refused' };
     const answer = readJsonObject(res);
-    return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? answer.sessionId : undefined;
+    return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? { sessionId: answer.sessionId } : { failure: 'refused' };
   } catch (err) {
     console.warn('[dispatch] Re-authentication failed:', err);
-    return undefined;
+    return { failure: 'unreachable' };
   }
 }
 
 /** How a saved session came back: still valid, or renewed under a new session id. */
 export type RestoredSession = { renewed: false } | { renewed: true; sessionId: string };
 
-/** Validates the saved session, else re-authenticates with its token; the store changes only on success. */
+/**
+ * Validates the saved session, else re-authenticates with its token; the store changes only on
+ * success. A failure is noted in `core.lastRestoreFailure` (none when nothing could be restored).
+ */
 export async function restoreSavedSession(): Promise<RestoredSession | undefined> {
+  core.lastRestoreFailure = undefined;
   const storedToken = readCookie('dispatch_auth_token');
   if (storedToken !== undefined && sessionIssuer() !== serverBaseUrl()) {
     // A link may name any server: a token is only ever sent back to the server that issued it.
@@ -141,9 +150,12 @@ export async function restoreSavedSession(): Promise<RestoredSession | undefined
     return { renewed: false };
   }
   const renewed = await reauthenticate(token, callsign);
-  if (renewed === undefined) return undefined;
-  applySession({ sessionId: renewed, authToken: token, callsign, alwaysStoreCallsign: false });
-  return { renewed: true, sessionId: renewed };
+  if ('failure' in renewed) {
+    core.lastRestoreFailure = renewed.failure;
+    return undefined;
+  }
+  applySession({ sessionId: renewed.sessionId, authToken: token, callsign, alwaysStoreCallsign: false });
+  return { renewed: true, sessionId: renewed.sessionId };
 }
 
 /** A session handed back by the Discord sign-in in the page address. */
