@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { maxTonesPerSecond } from '../engineCalls';
 import { disconnectSocket } from '../lifecycle';
 import type { AlertDefinition } from '../records';
 import { core, dispatchState, setDispatchState } from '../state';
@@ -199,6 +200,18 @@ describe("the server's echo of a tone the console played", () => {
     link.emit('serverTone', { tone: 'Siren_Wail' });
     await settle();
     expect(tones()).toEqual(['ALERT_A', 'Siren_Wail']);
+  });
+
+  test('a flood of server tones plays at most ten a second, with a log line', async () => {
+    for (let i = 0; i < 1000; i++) link.emit('serverTone', { tone: 'ALERT_A' });
+    await settle();
+    expect(tones()).toHaveLength(maxTonesPerSecond);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] Too many tones at once; playing at most ${maxTonesPerSecond} a second`);
+    await vi.advanceTimersByTimeAsync(1000);
+    link.emit('serverTone', { tone: 'ALERT_C' });
+    await settle();
+    expect(tones()).toHaveLength(maxTonesPerSecond + 1);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] ${1000 - maxTonesPerSecond} tones not played: more than ${maxTonesPerSecond} came within a second`);
   });
 
   test('a tone event without a tone name is ignored with a log line', async () => {
