@@ -15,27 +15,30 @@ export async function withEngine(what: string, step: (engine: AudioEngine) => un
   }
 }
 
-/** More tones than this in one second are not played: a server flooding them would starve the page. */
-export const maxTonesPerSecond = 10;
+/**
+ * More sounds than this starting in one second (tones, the analog transmission noise) are not
+ * played: a server flooding tones or talk toggles would starve the page and its link.
+ */
+export const maxSoundStartsPerSecond = 10;
 
-function toneAllowed(): boolean {
+export function soundStartAllowed(): boolean {
   const now = ports.timers.now();
-  const second = core.toneWindow;
+  const second = core.soundStarts;
   if (now - second.startedAt >= 1000) {
-    if (second.dropped > 0) console.warn(`[dispatch] ${second.dropped} tones not played: more than ${maxTonesPerSecond} came within a second`);
-    core.toneWindow = { startedAt: now, played: 1, dropped: 0 };
+    if (second.dropped > 0) console.warn(`[dispatch] ${second.dropped} sounds not played: more than ${maxSoundStartsPerSecond} came within a second`);
+    core.soundStarts = { startedAt: now, played: 1, dropped: 0 };
     return true;
   }
-  if (second.played < maxTonesPerSecond) {
+  if (second.played < maxSoundStartsPerSecond) {
     second.played += 1;
     return true;
   }
-  if (second.dropped === 0) console.warn(`[dispatch] Too many tones at once; playing at most ${maxTonesPerSecond} a second`);
+  if (second.dropped === 0) console.warn(`[dispatch] Too many sounds at once; playing at most ${maxSoundStartsPerSecond} a second`);
   second.dropped += 1;
   return false;
 }
 
 export function playEngineTone(name: string): void {
-  if (!toneAllowed()) return;
+  if (!soundStartAllowed()) return;
   void withEngine(`Tone ${name}`, (engine) => engine.playTone(name));
 }

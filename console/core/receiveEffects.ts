@@ -1,6 +1,6 @@
 // The sounds around a followed talker: the player's siren and helicopter, the analog transmission
 // noise, and the server's lists of who has a siren or a helicopter.
-import { withEngine } from './engineCalls';
+import { soundStartAllowed, withEngine } from './engineCalls';
 import { ports } from './ports';
 import { core } from './state';
 
@@ -22,6 +22,7 @@ export function stopPlayerEffects(playerId: string): void {
 
 /** The analog transmission noise; the engine is made for it when it does not exist yet. */
 export function startReceiveAudio(): void {
+  if (!soundStartAllowed()) return;
   void withEngine('Receive audio', (engine) => engine.startTransmissionAudio());
 }
 

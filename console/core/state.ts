@@ -111,8 +111,8 @@ export interface CoreValues {
   configFault: string | undefined;
   /** Why the last session restore failed; none when it succeeded or found nothing to restore. */
   lastRestoreFailure: 'refused' | 'unreachable' | undefined;
-  /** Tones played and refused in the second that began at startedAt (ms). */
-  toneWindow: { startedAt: number; played: number; dropped: number };
+  /** Sounds started and refused in the second that began at startedAt (ms). */
+  soundStarts: { startedAt: number; played: number; dropped: number };
 }
 
 function initialCoreValues(): CoreValues {
@@ -143,7 +143,7 @@ function initialCoreValues(): CoreValues {
     pttTail: undefined,
     configFault: undefined,
     lastRestoreFailure: undefined,
-    toneWindow: { startedAt: -Infinity, played: 0, dropped: 0 },
+    soundStarts: { startedAt: -Infinity, played: 0, dropped: 0 },
   };
 }
 

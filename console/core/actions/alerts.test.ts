@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { maxTonesPerSecond } from '../engineCalls';
+import { maxSoundStartsPerSecond } from '../engineCalls';
 import { disconnectSocket } from '../lifecycle';
 import type { AlertDefinition } from '../records';
 import { core, dispatchState, setDispatchState } from '../state';
@@ -205,13 +205,13 @@ describe("the server's echo of a tone the console played", () => {
   test('a flood of server tones plays at most ten a second, with a log line', async () => {
     for (let i = 0; i < 1000; i++) link.emit('serverTone', { tone: 'ALERT_A' });
     await settle();
-    expect(tones()).toHaveLength(maxTonesPerSecond);
-    expect(console.warn).toHaveBeenCalledWith(`[dispatch] Too many tones at once; playing at most ${maxTonesPerSecond} a second`);
+    expect(tones()).toHaveLength(maxSoundStartsPerSecond);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] Too many sounds at once; playing at most ${maxSoundStartsPerSecond} a second`);
     await vi.advanceTimersByTimeAsync(1000);
     link.emit('serverTone', { tone: 'ALERT_C' });
     await settle();
-    expect(tones()).toHaveLength(maxTonesPerSecond + 1);
-    expect(console.warn).toHaveBeenCalledWith(`[dispatch] ${1000 - maxTonesPerSecond} tones not played: more than ${maxTonesPerSecond} came within a second`);
+    expect(tones()).toHaveLength(maxSoundStartsPerSecond + 1);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] ${1000 - maxSoundStartsPerSecond} sounds not played: more than ${maxSoundStartsPerSecond} came within a second`);
   });
 
   test('a tone event without a tone name is ignored with a log line', async () => {
