@@ -55,7 +55,7 @@ export function patchedWith(a: unknown, b: unknown): string | undefined {
   const kb = frequencyKey(b);
   if (ka === kb) return kb;
   for (const patch of dispatchState.activePatches) {
-    const members = Array.isArray(patch.frequencies) ? patch.frequencies.map((f) => frequencyKey(String(f))) : [];
+    const members = Array.isArray(patch.frequencies) ? patch.frequencies.map((f) => frequencyKey(f)) : [];
     if (members.includes(ka) && members.includes(kb)) return kb;
   }
   return undefined;

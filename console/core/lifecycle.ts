@@ -99,6 +99,7 @@ export function login(callsign: string, nacId: string): Promise<boolean> {
  * renewed session is announced on the live one. Nothing is applied once the sequence is overtaken.
  */
 async function restoreUnder(generation: number): Promise<boolean> {
+  core.lastRestoreFailure = undefined;
   const saved = savedSession();
   if (!saved) return false;
   if (await settled(generation, validateSession(saved.sessionId, saved.authToken))) {
@@ -107,9 +108,12 @@ async function restoreUnder(generation: number): Promise<boolean> {
     return true;
   }
   const renewed = await settled(generation, reauthenticate(saved.authToken, saved.callsign));
-  if (renewed === undefined) return false;
-  applySession({ ...saved, sessionId: renewed });
-  if (dispatchState.connected) announceSession(renewed);
+  if ('failure' in renewed) {
+    core.lastRestoreFailure = renewed.failure;
+    return false;
+  }
+  applySession({ ...saved, sessionId: renewed.sessionId });
+  if (dispatchState.connected) announceSession(renewed.sessionId);
   else connectSocket();
   return true;
 }

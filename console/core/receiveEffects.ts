@@ -2,7 +2,7 @@
 // noise, and the server's lists of who has a siren or a helicopter; the start and end of following
 // a talker.
 import { classifyFrequency } from './channelHelpers';
-import { playEngineTone, withEngine } from './engineCalls';
+import { playEngineTone, soundStartAllowed, withEngine } from './engineCalls';
 import { ports } from './ports';
 import { core, dispatchState } from './state';
 
@@ -24,6 +24,7 @@ export function stopPlayerEffects(playerId: string): void {
 
 /** The analog transmission noise; the engine is made for it when it does not exist yet. */
 export function startReceiveAudio(): void {
+  if (!soundStartAllowed()) return;
   void withEngine('Receive audio', (engine) => engine.startTransmissionAudio());
 }
 

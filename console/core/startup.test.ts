@@ -145,6 +145,54 @@ describe('the start-up order', () => {
   });
 });
 
+describe('a saved session the server does not answer for at start-up', () => {
+  const restores = () => server.requests.filter((r) => r.route === 'POST /radio/dispatch/reauth').length;
+
+  function serverDown() {
+    vi.useFakeTimers();
+    writeSessionCookies('2L-319', 's1', 't1', window.location.origin);
+    delete server.routes['GET /api/status'];
+  }
+
+  test('is tried again 1 s, then every 2 s, until the server is back: signed in and linked without the dispatcher', async () => {
+    serverDown();
+    expect(await start()).toBe('');
+    expect([restores(), dispatchState.authenticated]).toEqual([1, false]);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(restores()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(restores()).toBe(2);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(restores()).toBe(4);
+    server.routes['GET /api/status'] = { json: {} };
+    await vi.advanceTimersByTimeAsync(2000);
+    expect([restores(), dispatchState.authenticated, dispatchState.authModalOpen]).toEqual([4, true, false]);
+    expect(fake.links).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect([restores(), fake.links.length]).toEqual([4, 1]);
+  });
+
+  test.each([
+    ['refused by a server that answers', 1, { status: 401, json: { success: false } }],
+    ['answered by a failing server', 4, { status: 503, text: '' }],
+  ] as Array<[string, number, FakeAnswer]>)('%s: %i tries in 5 s', async (_, tries, reauth) => {
+    serverDown();
+    server.routes['POST /radio/dispatch/reauth'] = reauth;
+    await start();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(restores()).toBe(tries);
+    expect(dispatchState.authModalOpen).toBe(true);
+  });
+
+  test('a sign-in by the dispatcher ends the retries', async () => {
+    serverDown();
+    await start();
+    setDispatchState('authenticated', true);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(restores()).toBe(1);
+  });
+});
+
 describe('a sign-in returned in the page address', () => {
   const cases: Array<{
     name: string;

@@ -4,8 +4,8 @@ import { audioEnginePort } from './audioPort';
 import { pageHostPort } from './hostBridge';
 import { hostEvents } from './hostSettings';
 import { acceptOAuthSession, fetchStatus, restoreSession } from './lifecycle';
-import { installPorts, pageTimers, type ToastPort } from './ports';
-import { dispatchState } from './state';
+import { installPorts, pageTimers, ports, type ToastPort } from './ports';
+import { core, dispatchState } from './state';
 import { socketIoLinkPort } from './wire/socketTransport';
 import { loadDesktopSettings } from './actions/desktop';
 import { startPtt, stopPtt } from './actions/ptt';
@@ -66,8 +66,23 @@ async function takeSession(): Promise<string> {
     return accepted ? '' : sessionValidationFailedText;
   }
   // The first-launch endpoint dialog names the server first; a restore would ask the wrong one.
-  if (!dispatchState.endpointModalOpen) await restoreSession();
+  if (!dispatchState.endpointModalOpen && !(await restoreSession())) retryUnansweredRestore(1);
   return '';
+}
+
+/**
+ * A saved session the server could not answer for (it is still down after the reload that the
+ * link's reconnection ends in) is tried again as that series does, 1 s after the first failure
+ * and 2 s after each later one, until the server answers or the dispatcher signs in.
+ */
+function retryUnansweredRestore(failures: number): void {
+  if (core.lastRestoreFailure !== 'unreachable') return;
+  ports.timers.setTimeout(() => {
+    if (dispatchState.authenticated || dispatchState.endpointModalOpen) return;
+    void restoreSession().then((restored) => {
+      if (!restored) retryUnansweredRestore(failures + 1);
+    });
+  }, Math.min(1000 * failures, 2000));
 }
 
 /**

@@ -116,6 +116,12 @@ export interface CoreValues {
   keyedTransmission: object | undefined;
   /** The 350 ms release tail of the last push-to-talk, until it has run. */
   pttTail: { timer: TimerHandle; run: () => void } | undefined;
+  /** The text of the toast that says why the configuration could not be loaded, while it is shown. */
+  configFault: string | undefined;
+  /** Why the last session restore failed; none when it succeeded or found nothing to restore. */
+  lastRestoreFailure: 'refused' | 'unreachable' | undefined;
+  /** Sounds started and refused in the second that began at startedAt (ms). */
+  soundStarts: { startedAt: number; played: number; dropped: number };
 }
 
 function initialCoreValues(): CoreValues {
@@ -147,6 +153,9 @@ function initialCoreValues(): CoreValues {
     heliList: new Set(),
     keyedTransmission: undefined,
     pttTail: undefined,
+    configFault: undefined,
+    lastRestoreFailure: undefined,
+    soundStarts: { startedAt: -Infinity, played: 0, dropped: 0 },
   };
 }
 

@@ -5,7 +5,7 @@ import { ports } from './ports';
 import type { ToneEntry } from './records';
 import { setDispatchState } from './state';
 import { isObject } from './wire/answers';
-import { apiFetch } from './wire/http';
+import { apiFetch, jsonOf } from './wire/http';
 
 /** Tones the console plays itself; never offered for a broadcast. */
 export const builtInTones = ['PTT', 'PTT_END', 'TX_START', 'TX_END', 'TX_INTERFERENCE', 'BONK'];
@@ -15,7 +15,7 @@ export async function requestToneTable(): Promise<Record<string, unknown> | unde
   try {
     const res = await apiFetch('/radio/dispatch/tones');
     if (!res.ok) return undefined;
-    const body: unknown = await res.json();
+    const body = jsonOf(res);
     if (!isObject(body)) {
       console.warn('[dispatch] Ignoring the tone list: not an object');
       return undefined;

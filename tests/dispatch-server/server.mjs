@@ -73,6 +73,8 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
   const failures = new Map();
   /** path -> delay in ms */
   const delays = new Map();
+  /** Until then every connection is cut as it comes (an outage). */
+  let downUntil = 0;
 
   const issueSession = (callsign, nacId, token = randomUUID()) => {
     const sessionId = randomUUID();
@@ -259,11 +261,23 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
       Object.assign(state, structuredClone(body));
       return [200, { ok: true }];
     },
+    // The server is gone for { forMs }: links drop, open connections close and new ones are cut at once.
+    'POST /__control/outage': (req, body) => {
+      if (typeof body.forMs !== 'number') return [400, { error: 'forMs (number) is required' }];
+      downUntil = Date.now() + body.forMs;
+      // After this answer has left.
+      setTimeout(() => {
+        realtime.io.disconnectSockets(true);
+        server.closeAllConnections();
+      }, 20);
+      return [200, { ok: true }];
+    },
     'POST /__control/reset': () => {
       state = freshState(initial);
       sessions.clear();
       failures.clear();
       delays.clear();
+      downUntil = 0;
       requests.length = 0;
       events.length = 0;
       handshakes.length = 0;
@@ -334,6 +348,10 @@ export async function startDispatchServer({ scenario = 'basic', port = 0, host =
     } catch (err) {
       return send(res, 500, { error: String(err?.message ?? err) });
     }
+  });
+
+  server.on('connection', (socket) => {
+    if (Date.now() < downUntil) socket.destroy();
   });
 
   function discordReturn(res, url) {

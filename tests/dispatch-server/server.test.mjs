@@ -76,6 +76,20 @@ describe('control interface', () => {
     assert.equal((await fetch(server.url + '/radio/dispatch/status', { headers })).status, 200);
   });
 
+  test('an outage drops links and cuts every connection for its time; sessions outlive it', async () => {
+    const { sessionId, authToken } = await signIn();
+    const headers = { Authorization: `Bearer ${authToken}`, 'X-Session-ID': sessionId };
+    const socket = io(server.url, { auth: { authToken, sessionId, serverId: -1500 }, reconnection: false, forceNew: true });
+    await new Promise((resolve) => socket.on('connect', resolve));
+    const dropped = new Promise((resolve) => socket.on('disconnect', resolve));
+    assert.equal((await post('/__control/outage', { forMs: 500 })).status, 200);
+    await dropped;
+    socket.close();
+    await assert.rejects(fetch(server.url + '/api/status', { headers }));
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    assert.equal((await fetch(server.url + '/api/status', { headers })).status, 200);
+  });
+
   test('malformed control requests get a clear error', async () => {
     const res = await post('/__control/fail', { path: 5 });
     assert.equal(res.status, 400);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { maxSoundStartsPerSecond } from '../engineCalls';
 import { disconnectSocket } from '../lifecycle';
 import type { AlertDefinition } from '../records';
 import { core, dispatchState, setDispatchState } from '../state';
@@ -201,6 +202,18 @@ describe("the server's echo of a tone the console played", () => {
     expect(tones()).toEqual(['ALERT_A', 'Siren_Wail']);
   });
 
+  test('a flood of server tones plays at most ten a second, with a log line', async () => {
+    for (let i = 0; i < 1000; i++) link.emit('serverTone', { tone: 'ALERT_A' });
+    await settle();
+    expect(tones()).toHaveLength(maxSoundStartsPerSecond);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] Too many sounds at once; playing at most ${maxSoundStartsPerSecond} a second`);
+    await vi.advanceTimersByTimeAsync(1000);
+    link.emit('serverTone', { tone: 'ALERT_C' });
+    await settle();
+    expect(tones()).toHaveLength(maxSoundStartsPerSecond + 1);
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] ${1000 - maxSoundStartsPerSecond} sounds not played: more than ${maxSoundStartsPerSecond} came within a second`);
+  });
+
   test('a tone event without a tone name is ignored with a log line', async () => {
     link.emit('serverTone', { tone: '' });
     await settle();
@@ -338,6 +351,11 @@ describe('notifications', () => {
     expect(tones()).toEqual(played);
   });
 
+  test.each(['__proto__', 'constructor', 'toString', 'hasOwnProperty'])('the type %s is shown as any other unknown type', (type) => {
+    link.emit('dispatchNotification', { type, message: 'Odd', frequency: '154.755' });
+    expect(fake.toasts.map((t) => [t.title, t.type])).toEqual([['Odd', 'info']]);
+  });
+
   test('a notification without a type is ignored with a log line', () => {
     link.emit('dispatchNotification', { message: 'what' });
     expect(fake.toasts).toEqual([]);
@@ -391,6 +409,18 @@ describe('patches', () => {
     link.emit('patchRemoved', { id: 7 });
     expect(dispatchState.activePatches.map((p) => p.id)).toEqual([8]);
     expect([...dispatchState.scannedChannels]).toEqual([]);
+  });
+
+  test('members that are no frequency are dropped, so talking state on every frequency is still classified', () => {
+    let nested: unknown[] = [];
+    for (let i = 0; i < 200_000; i++) nested = [nested];
+    const hostile = { toString: 1 };
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    link.emit('patchCreated', { id: 'p', label: 'Odd', frequencies: [154.755, hostile, nested, '155.1'] });
+    link.emit('talkingState', { serverId: 31, frequency: 453.5, state: true });
+    expect(dispatchState.activePatches).toEqual([{ id: 'p', label: 'Odd', frequencies: [154.755, '155.1'] }]);
+    expect(console.warn).toHaveBeenCalledWith('[dispatch] Skipping patchCreated frequencies: 2 members are neither a number nor a text');
+    expect(console.error).not.toHaveBeenCalled();
   });
 
   test('a malformed announcement is ignored with a log line', () => {

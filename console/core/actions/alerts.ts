@@ -12,7 +12,7 @@ import { endReceptionIfUnmonitored } from '../receiveEffects';
 import type { AlertDefinition, Patch } from '../records';
 import { core, dispatchState, removeScannedChannels, setDispatchState } from '../state';
 import { isObject } from '../wire/answers';
-import { postForStatus, postJson } from '../wire/http';
+import { jsonOf, postForStatus, postJson } from '../wire/http';
 import type { NotificationPayload } from '../wire/payloads';
 
 export { builtInTones, fetchTones } from '../toneList';
@@ -101,19 +101,20 @@ export function closePatchPanel(): void {
   setDispatchState('patchPanelOpen', false);
 }
 
-const notificationTypes: Record<string, NotifyType> = {
-  alert_activated: 'warning',
-  alert_cleared: 'success',
-  oneshot_alert: 'info',
-  broadcast_alert: 'info',
-  tone_triggered: 'success',
-};
+// A map, not an object: a type such as __proto__ or toString must find nothing.
+const notificationTypes = new Map<string, NotifyType>([
+  ['alert_activated', 'warning'],
+  ['alert_cleared', 'success'],
+  ['oneshot_alert', 'info'],
+  ['broadcast_alert', 'info'],
+  ['tone_triggered', 'success'],
+]);
 
 export function onDispatchNotification(notification: NotificationPayload): void {
   const { type, message, frequency, tone } = notification;
   if (frequency !== undefined && !isMonitored(frequency)) return;
   const text = message ?? `${type} on ${frequency === undefined ? 'unknown' : String(frequency)}`;
-  notify(text, notificationTypes[type] ?? 'info');
+  notify(text, notificationTypes.get(type) ?? 'info');
   if (tone && frequency !== undefined) playEngineTone(tone);
 }
 
@@ -128,7 +129,7 @@ export function onPatchCreated(patch: Patch): void {
     setDispatchState('activePatches', (list) => [...list, patch]);
   }
   const current = dispatchState.currentChannel;
-  const members = patch.frequencies.map((f) => frequencyKey(String(f)));
+  const members = patch.frequencies.map((f) => frequencyKey(f));
   if (!current || !members.includes(current)) return;
   // The other members become main-channel traffic: they leave the scan list when any was scanned.
   const others = members.filter((k) => k !== current);
@@ -151,7 +152,7 @@ async function patchRequest(path: string, body: unknown): Promise<PatchResult> {
     if (res.ok) return { success: true };
     let answer: unknown = {};
     try {
-      answer = await res.json();
+      answer = jsonOf(res);
     } catch {
       answer = {};
     }

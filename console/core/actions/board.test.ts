@@ -340,6 +340,38 @@ describe('malformed entries of a configuration are skipped, the rest is built', 
   });
 });
 
+describe('a configuration that cannot be loaded', () => {
+  test.each([
+    ['refused', { status: 500, text: 'oops' }, 'HTTP 500'],
+    ['unreachable', () => Promise.reject(new TypeError('Failed to fetch')), 'no answer from the server'],
+    ['unreadable', { text: '<html>' }, 'unreadable answer'],
+  ] as Array<[string, FakeAnswer, string]>)('%s: the dispatcher is told once why the board is empty, and when it is loaded', async (_, answer, reason) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    server.routes['GET /radio/dispatch/config'] = answer;
+    for (let i = 0; i < 3; i++) await fetchStatus();
+    server.routes['GET /radio/dispatch/config'] = { json: config };
+    await fetchStatus();
+    expect(fake.toasts.map(({ action, id, title, type }) => [action, id, title, type])).toEqual([
+      ['show', 'dispatch-config', `Dispatch configuration could not be loaded (${reason}); retrying`, 'error'],
+      ['update', 'dispatch-config', 'Dispatch configuration loaded', 'success'],
+    ]);
+    expect(dispatchState.zoneCount).toBe(1);
+  });
+
+  test('a fault of another kind changes the toast in place', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    server.routes['GET /radio/dispatch/config'] = { status: 502, text: '' };
+    await fetchConfig();
+    server.routes['GET /radio/dispatch/config'] = { status: 503, text: '' };
+    await fetchConfig();
+    expect(fake.toasts.map(({ action, title }) => [action, title])).toEqual([
+      ['show', 'Dispatch configuration could not be loaded (HTTP 502); retrying'],
+      ['update', 'Dispatch configuration could not be loaded (HTTP 503); retrying'],
+    ]);
+  });
+});
+
 describe('resetBoard', () => {
   test('empties the board, the scan list with its remembered mirror, and both caches', async () => {
     await boardWith({ users: { 7: { name: 'Reyes' } }, channels: { '154.755': { speakers: [7] } }, activeAlerts: { '154.755': { name: 'S' } } });

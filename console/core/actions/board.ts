@@ -1,6 +1,7 @@
 // Builds the board from the server's configuration, merges its status into it, and empties it
 // again (sign-out, endpoint change).
 import { produce, reconcile } from 'solid-js/store';
+import { cacheChannelState, cachePlayer } from '../cacheLimits';
 import { applyChannelPlans, countUsers, isEmptyEdit, plainZones, rosterOf, type ChannelEdit, type ChannelPlan } from '../boardEdits';
 import { cachedName, cachedNacId, placeholderName } from '../channelHelpers';
 import { displayNacId, frequencyKey, hasTrunkedRange, inRange } from '../frequency';
@@ -10,7 +11,7 @@ import type { AlertDefinition, Channel, ChannelUser, DispatchState, Patch, Playe
 import { channelStateCache, core, dispatcherServerId, dispatchState, forgetScannedChannels, playerInfoCache, setDispatchState } from '../state';
 import { endReceptionIfUnmonitored } from '../receiveEffects';
 import { parseConfigAnswer, parseStatusAnswer, type ConfigAnswer, type StatusAnswer } from '../wire/answers';
-import { apiFetch } from '../wire/http';
+import { apiFetch, jsonOf, type ServerAnswer } from '../wire/http';
 import { applyZoneCollapseState } from '../collapseState';
 
 function usersFromCache(key: string): { users: ChannelUser[]; listeners: number } {
@@ -27,17 +28,44 @@ function usersFromCache(key: string): { users: ChannelUser[]; listeners: number 
   return { users, listeners: entry.listeners.length };
 }
 
-/** The configuration answer, or none (logged) when it cannot be had. */
+const configToastId = 'dispatch-config';
+
+/** Without a configuration the board stays empty: the dispatcher is told why, once per fault. */
+function reportConfigFault(reason: string): void {
+  const title = `Dispatch configuration could not be loaded (${reason}); retrying`;
+  if (core.configFault === title) return;
+  const toast = { title, type: 'error' as const, duration: Infinity };
+  if (core.configFault === undefined) ports.toasts.show({ id: configToastId, ...toast });
+  else ports.toasts.update(configToastId, toast);
+  core.configFault = title;
+}
+
+function endConfigFault(): void {
+  if (core.configFault === undefined) return;
+  core.configFault = undefined;
+  ports.toasts.update(configToastId, { title: 'Dispatch configuration loaded', type: 'success', duration: 3000 });
+}
+
+/** The configuration answer, or none (logged, and said in a toast) when it cannot be had. */
 export async function requestConfig(): Promise<ConfigAnswer | undefined> {
+  let res: ServerAnswer;
   try {
-    const res = await apiFetch('/radio/dispatch/config');
-    if (!res.ok) {
-      console.warn('[dispatch] Config fetch failed:', res.status);
-      return undefined;
-    }
-    return parseConfigAnswer(await res.json());
+    res = await apiFetch('/radio/dispatch/config');
   } catch (err) {
     console.error('[dispatch] Failed to fetch config:', err);
+    reportConfigFault('no answer from the server');
+    return undefined;
+  }
+  if (!res.ok) {
+    console.warn('[dispatch] Config fetch failed:', res.status);
+    reportConfigFault(`HTTP ${res.status}`);
+    return undefined;
+  }
+  try {
+    return parseConfigAnswer(jsonOf(res));
+  } catch (err) {
+    console.error('[dispatch] Failed to fetch config:', err);
+    reportConfigFault('unreadable answer');
     return undefined;
   }
 }
@@ -89,6 +117,7 @@ export function applyConfig(answer: ConfigAnswer): void {
     }),
   );
   applyZoneCollapseState();
+  endConfigFault();
   applyRadioFx(answer.radioFx ?? {}, 'config');
 }
 
@@ -101,7 +130,7 @@ export async function requestStatus(): Promise<StatusAnswer | 'unauthorized' | u
     const res = await apiFetch('/radio/dispatch/status');
     if (res.status === 401) return 'unauthorized';
     if (!res.ok) return undefined;
-    return parseStatusAnswer(await res.json());
+    return parseStatusAnswer(jsonOf(res));
   } catch (err) {
     console.error('[dispatch] Failed to fetch status:', err);
     return undefined;
@@ -111,13 +140,13 @@ export async function requestStatus(): Promise<StatusAnswer | 'unauthorized' | u
 /** Steps of a status answer that only feed the caches and the two reconciled fields. */
 export function applyStatusAnswer(answer: StatusAnswer): void {
   core.lastServerContact = ports.timers.now();
-  for (const [id, player] of answer.users) playerInfoCache.set(id, player as PlayerInfo);
+  for (const [id, player] of answer.users) cachePlayer(id, player as PlayerInfo);
   if (answer.activeAlerts) setDispatchState('activeAlerts', reconcile(answer.activeAlerts));
   if (answer.activePatches) {
     setDispatchState('activePatches', reconcile(answer.activePatches as unknown as Patch[], { key: 'id' }));
     endReceptionIfUnmonitored();
   }
-  for (const [frequency, entry] of answer.channels) channelStateCache.set(frequencyKey(frequency), entry);
+  for (const [frequency, entry] of answer.channels) cacheChannelState(frequencyKey(frequency), entry);
 }
 
 interface QueuedPanic {

@@ -4,6 +4,8 @@ import { connectSocket, disconnectSocket } from '../lifecycle';
 import type { Channel, Zone } from '../records';
 import { channelStateCache, computeDispatcherServerId, core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from '../state';
 import { installFakePorts, type FakeLink, type FakePorts } from '../testing/fakePorts';
+import { maxCachedPlayers, maxUnboardedFrequencies } from '../cacheLimits';
+import { maxListedIds } from '../wire/answers';
 import { joinChannel, leaveChannel, startScanning, stopScanning } from './channels';
 
 function channel(frequency: string, name: string, extra: Partial<Channel> = {}): Channel {
@@ -415,5 +417,49 @@ describe('bad input from the server', () => {
     setDispatchState('zones', zones);
     link.emit('listenerJoined', { frequency: '154.755' });
     expect(listeners('154.755')).toBe(1);
+  });
+});
+
+describe('a server whose events name ever new frequencies and players while its status fails', () => {
+  const own = ['154.755', '155.1', '460', '453.5', '465.5'];
+
+  test.each([
+    ['on no channel of the board', true, (i: number) => 200 + i / 10],
+    ['inside the trunked range', true, (i: number) => 460 + i / 1000],
+    ['before the board is known', false, (i: number) => 200 + i / 10],
+  ])('frequencies %s keep the channel cache bounded', (_, boardKnown, frequencyOf) => {
+    if (!boardKnown) setDispatchState('zones', []);
+    for (const key of own) channelStateCache.set(key, { speakers: [], listeners: [], activeTalkers: [] });
+    for (let i = 0; i < maxUnboardedFrequencies + 200; i++) {
+      link.emit(i % 2 ? 'channelState' : 'speakerJoined', { frequency: frequencyOf(i), serverId: 10_000 + i, speakers: [10_000 + i] });
+    }
+    // The board's own channels keep their entries; before the board is known every entry counts.
+    expect(channelStateCache.size).toBe((boardKnown ? own.length : 0) + maxUnboardedFrequencies);
+    expect(own.every((k) => channelStateCache.has(k))).toBe(boardKnown);
+  });
+
+  test('ever new players keep the player cache bounded', () => {
+    for (let i = 1; i <= maxCachedPlayers + 1000; i++) link.emit('playerInfoUpdate', { serverId: i, name: `Unit ${i}` });
+    expect(playerInfoCache.size).toBe(maxCachedPlayers);
+    expect(playerInfoCache.get(maxCachedPlayers + 1000)?.name).toBe(`Unit ${maxCachedPlayers + 1000}`);
+  });
+});
+
+describe('what one event may put on the board', () => {
+  const ids = (from: number, count: number) => Array.from({ length: count }, (_, i) => from + i);
+
+  test('a channelState naming 100,000 speakers lists the first ones, with a log line', () => {
+    link.emit('channelState', { frequency: 155.1, speakers: ids(1, 100_000), listeners: ids(1, 100_000), activeTalkers: ids(1, 100_000) });
+    expect(users('155.1')).toHaveLength(maxListedIds);
+    expect(listeners('155.1')).toBe(maxListedIds);
+    expect(channelStateCache.get('155.1')!.speakers).toEqual(ids(1, maxListedIds));
+    expect(console.warn).toHaveBeenCalledWith(`[dispatch] channelState 155.1.speakers lists 100000 ids; keeping the first ${maxListedIds}`);
+  });
+
+  test('a speaker joining a full channel is not listed', () => {
+    link.emit('channelState', { frequency: 155.1, speakers: ids(1, maxListedIds), listeners: [], activeTalkers: [] });
+    link.emit('speakerJoined', { frequency: 155.1, serverId: 99_999, name: 'One more' });
+    expect(users('155.1')).toHaveLength(maxListedIds);
+    expect(channelStateCache.get('155.1')!.speakers).not.toContain(99_999);
   });
 });

@@ -1,6 +1,7 @@
 // The speaker channel and the listening (scanned) channels, and the server's events about who
 // speaks and listens where: user lists, listener counts, the user count and the two caches.
 import { applyChannelPlans, countUsers, isEmptyEdit, plainZones, rosterOf, type ChannelEdit, type ChannelPlan } from '../boardEdits';
+import { cacheChannelState, cachePlayer } from '../cacheLimits';
 import { aggregateTrunkedRange, cachedName, cachedNacId, isPatchedWithCurrent, placeholderName } from '../channelHelpers';
 import { channelMatchesFrequency, displayNacId, frequencyKey, hasTrunkedRange } from '../frequency';
 import { notify } from '../notify';
@@ -13,10 +14,10 @@ import {
   channelStateCache,
   core,
   dispatchState,
-  playerInfoCache,
   removeScannedChannels,
   setDispatchState,
 } from '../state';
+import { maxListedIds } from '../wire/answers';
 import type { ChannelStatePayload, FrequencyPayload, KnownPlayer, PlayerInfoPayload, SpeakerPayload } from '../wire/payloads';
 
 export function joinChannel(frequency: string): void {
@@ -148,8 +149,8 @@ function planChannelState(channel: Channel, known: Map<number, KnownPlayer>): Ch
 
 export function onChannelState(event: ChannelStatePayload): void {
   core.lastServerContact = ports.timers.now();
-  channelStateCache.set(event.key, { speakers: event.speakers, listeners: event.listeners, activeTalkers: event.activeTalkers });
-  for (const [id, player] of event.userData) playerInfoCache.set(id, { name: player.name, nacId: player.nacId });
+  cacheChannelState(event.key, { speakers: event.speakers, listeners: event.listeners, activeTalkers: event.activeTalkers });
+  for (const [id, player] of event.userData) cachePlayer(id, { name: player.name, nacId: player.nacId });
   const zones = plainZones();
   const plans: ChannelPlan[] = [];
   zones.forEach((zone, zi) =>
@@ -191,14 +192,16 @@ export function onListenerLeft(event: FrequencyPayload): void {
 
 export function onSpeakerJoined(event: SpeakerPayload): void {
   const id = event.serverId;
-  if (event.name !== undefined) playerInfoCache.set(id, { name: event.name, nacId: event.nacId ?? '' });
+  if (event.name !== undefined) cachePlayer(id, { name: event.name, nacId: event.nacId ?? '' });
   const entry = channelStateCache.get(event.key) ?? { speakers: [], listeners: [], activeTalkers: [] };
-  if (!entry.speakers.includes(id)) entry.speakers = [...entry.speakers, id];
-  channelStateCache.set(event.key, entry);
+  const full = entry.speakers.length >= maxListedIds;
+  if (full) console.warn(`[dispatch] speakerJoined ${event.key}: the channel already lists ${maxListedIds} speakers; not adding ${id}`);
+  else if (!entry.speakers.includes(id)) entry.speakers = [...entry.speakers, id];
+  cacheChannelState(event.key, entry);
   const match = firstMatchingChannel(event.key);
   const idText = String(id);
   const plans: ChannelPlan[] = [];
-  if (match && !match.found.users.some((u) => u.id === idText)) {
+  if (!full && match && match.found.users.length < maxListedIds && !match.found.users.some((u) => u.id === idText)) {
     const user: ChannelUser = { id: idText, name: cachedName(id) || placeholderName(id), nacId: displayNacId(id, cachedNacId(id)), transmitting: false, panic: false };
     plans.push({ zone: match.zone, channel: match.channel, users: [...match.found.users, user], updates: [] });
   }
@@ -231,7 +234,7 @@ export function onPlayerInfoUpdate(event: PlayerInfoPayload): void {
   const name = event.name || cachedName(id);
   if (!name) return;
   const nacId = event.nacId ?? (cachedNacId(id) || '');
-  playerInfoCache.set(id, { name, nacId });
+  cachePlayer(id, { name, nacId });
   const idText = String(id);
   const plans: ChannelPlan[] = [];
   plainZones().forEach((zone, zi) =>

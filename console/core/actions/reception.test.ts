@@ -4,6 +4,7 @@ import { applyEndpoint, disconnectSocket, logout } from '../lifecycle';
 import { core, dispatcherServerId, dispatchState, playerInfoCache, setDispatchState } from '../state';
 import { installFakePorts, openLiveLink, silenceConsole, type FakeEngine, type FakeLink, type FakePorts } from '../testing/fakePorts';
 import { onRadioBoard } from '../testing/radioBoard';
+import { maxSoundStartsPerSecond } from '../engineCalls';
 import { installFakeServer } from '../testing/testServer';
 import { joinChannel, leaveChannel, stopScanning } from './channels';
 import { gunshotVolume, onConfigUpdate } from './reception';
@@ -490,4 +491,13 @@ describe('configUpdate', () => {
     expect(engine.stopSirenForPlayer).not.toHaveBeenCalled();
     expect(tones()).toEqual(['TX_START']);
   });
+});
+
+test('a flood of talk toggles on the joined channel starts at most ten sounds a second, and every stop still runs', async () => {
+  for (let i = 0; i < 1000; i++) talk(7, 154.755, i % 2 === 0);
+  await settle();
+  const started = tones().filter((t) => t === 'TX_START').length + engine.startTransmissionAudio.mock.calls.length;
+  expect(started + tones().filter((t) => t === 'TX_END').length).toBe(maxSoundStartsPerSecond);
+  expect(engine.stopTransmissionAudio).toHaveBeenCalledTimes(500);
+  expect([core.followedTalker, core.mainChannelBusy]).toEqual([null, false]);
 });

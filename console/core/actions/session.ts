@@ -5,8 +5,8 @@ import { produce } from 'solid-js/store';
 import { canPercentEncode, readCookie, sessionIssuer, writeSessionCookies } from '../cookies';
 import type { DispatchState } from '../records';
 import { saveSettings } from '../savedSettings';
-import { core, dispatchState, setDispatchState } from '../state';
-import { readJsonObject, serverBaseUrl } from '../wire/http';
+import { core, dispatchState, setDispatchState, type CoreValues } from '../state';
+import { readJsonObject, serverBaseUrl, serverRequest } from '../wire/http';
 
 export interface AppliedSession {
   sessionId: string;
@@ -39,8 +39,8 @@ export function applySession(session: AppliedSession): void {
 
 export async function fetchServerInfo(): Promise<'nac' | 'discord'> {
   try {
-    const res = await fetch(serverBaseUrl() + '/api/health');
-    const health = await readJsonObject(res);
+    const res = await serverRequest(serverBaseUrl() + '/api/health');
+    const health = readJsonObject(res);
     const method = health.authMethod === 'discord' ? 'discord' : 'nac';
     setDispatchState('authMethod', method);
     const version = health.version;
@@ -74,13 +74,13 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<Ap
   try {
     const body: Record<string, string> = { nacId, callsign };
     if (dispatchState.isDesktopApp) body.tauriBaseURL = window.location.origin;
-    const res = await fetch(issuer + '/radio/dispatch/auth', {
+    const res = await serverRequest(issuer + '/radio/dispatch/auth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
     });
     if (res.status === 202) {
-      const redirectUri = (await readJsonObject(res)).redirectUri;
+      const redirectUri = readJsonObject(res).redirectUri;
       if (typeof redirectUri === 'string' && redirectUri !== '') {
         if (isNavigableRedirect(redirectUri)) window.location.replace(redirectUri);
         else console.warn('[dispatch] Refusing sign-in redirect to', redirectUri);
@@ -88,7 +88,7 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<Ap
       return undefined;
     }
     if (!res.ok) return undefined;
-    const answer = await readJsonObject(res);
+    const answer = readJsonObject(res);
     if (answer.success !== true || typeof answer.sessionId !== 'string' || typeof answer.authToken !== 'string') return undefined;
     return { sessionId: answer.sessionId, authToken: answer.authToken, callsign, nacId, alwaysStoreCallsign: true, issuer };
   } catch (err) {
@@ -100,7 +100,7 @@ export async function requestSignIn(callsign: string, nacId: string): Promise<Ap
 /** Whether the server still knows the session. */
 export async function validateSession(sessionId: string, token: string): Promise<boolean> {
   try {
-    const res = await fetch(serverBaseUrl() + '/api/status', {
+    const res = await serverRequest(serverBaseUrl() + '/api/status', {
       headers: { Authorization: `Bearer ${token}`, 'X-Session-ID': sessionId },
     });
     return res.ok;
@@ -109,20 +109,25 @@ export async function validateSession(sessionId: string, token: string): Promise
   }
 }
 
-/** A new session id for the token, or none. */
-export async function reauthenticate(token: string, callsign: string): Promise<string | undefined> {
+/** Why a saved session did not come back: refused by the server, or no answer from it. */
+export type RestoreFailure = NonNullable<CoreValues['lastRestoreFailure']>;
+
+/** A new session id for the token, or why there is none. */
+export async function reauthenticate(token: string, callsign: string): Promise<{ sessionId: string } | { failure: RestoreFailure }> {
   try {
-    const res = await fetch(serverBaseUrl() + '/radio/dispatch/reauth', {
+    const res = await serverRequest(serverBaseUrl() + '/radio/dispatch/reauth', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
       body: JSON.stringify({ callsign }),
     });
-    if (!res.ok) return undefined;
-    const answer = await readJsonObject(res);
-    return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? answer.sessionId : undefined;
+    // A server error is a server that is not up (yet), as no answer is.
+    if (res.status >= 500) return { failure: 'unreachable' };
+    if (!res.ok) return { failure: 'refused' };
+    const answer = readJsonObject(res);
+    return answer.success === true && typeof answer.sessionId === 'string' && answer.sessionId !== '' ? { sessionId: answer.sessionId } : { failure: 'refused' };
   } catch (err) {
     console.warn('[dispatch] Re-authentication failed:', err);
-    return undefined;
+    return { failure: 'unreachable' };
   }
 }
 

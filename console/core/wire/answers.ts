@@ -181,11 +181,24 @@ export interface StatusAnswer {
   channels: Array<[string, ChannelStateAnswer]>;
 }
 
+/**
+ * What one channel may put on the board and in the caches: far more players than any server has,
+ * and few enough that one card's list cannot block the page.
+ */
+export const maxListedIds = 1000;
+
+/** A list member cut to the first maxListedIds entries, with a log line. */
+export function listedAtMost(value: unknown, where: string): unknown {
+  if (!Array.isArray(value) || value.length <= maxListedIds) return value;
+  console.warn(`[dispatch] ${where} lists ${value.length} ids; keeping the first ${maxListedIds}`);
+  return value.slice(0, maxListedIds);
+}
+
 /** The three id lists of a channel entry; none when one of them is not a list. */
 export function channelStateLists(entry: JsonObject, where: string): ChannelStateAnswer | undefined {
-  const speakers = serverIdList(entry.speakers, `${where}.speakers`);
-  const listeners = serverIdList(entry.listeners, `${where}.listeners`);
-  const activeTalkers = serverIdList(entry.activeTalkers, `${where}.activeTalkers`);
+  const speakers = serverIdList(listedAtMost(entry.speakers, `${where}.speakers`), `${where}.speakers`);
+  const listeners = serverIdList(listedAtMost(entry.listeners, `${where}.listeners`), `${where}.listeners`);
+  const activeTalkers = serverIdList(listedAtMost(entry.activeTalkers, `${where}.activeTalkers`), `${where}.activeTalkers`);
   if (!speakers || !listeners || !activeTalkers) return undefined;
   return { speakers, listeners, activeTalkers };
 }
@@ -206,6 +219,17 @@ function statusAlerts(body: JsonObject): Record<string, string> | undefined {
   return alerts;
 }
 
+/**
+ * A patch with a list of frequencies, whose members that are neither number nor text (objects,
+ * nested lists) are dropped with a log line: every lookup of a member reads it as a frequency.
+ */
+export function checkedPatch(patch: JsonObject, members: unknown[], where: string): JsonObject {
+  const frequencies = members.filter((f) => typeof f === 'number' || typeof f === 'string');
+  if (frequencies.length === members.length) return patch;
+  skipEntry(`${where} frequencies`, `${members.length - frequencies.length} members are neither a number nor a text`);
+  return { ...patch, frequencies };
+}
+
 function statusPatches(body: JsonObject): JsonObject[] | undefined {
   if (isAbsent(body.activePatches)) return undefined;
   if (!Array.isArray(body.activePatches)) return skipped('activePatches', 'not a list');
@@ -213,7 +237,7 @@ function statusPatches(body: JsonObject): JsonObject[] | undefined {
   body.activePatches.forEach((patch, i) => {
     if (!isObject(patch)) skipEntry(`activePatches[${i}]`, 'not an object');
     else if (!Array.isArray(patch.frequencies)) skipEntry(`activePatches[${i}]`, 'frequencies is not a list');
-    else patches.push(patch);
+    else patches.push(checkedPatch(patch, patch.frequencies, `activePatches[${i}]`));
   });
   return patches;
 }

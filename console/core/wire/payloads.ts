@@ -3,7 +3,7 @@
 // the event and what is wrong, so a malformed event changes nothing and throws nothing.
 import { formatFrequency } from '../frequency';
 import type { Patch } from '../records';
-import { channelStateLists, isObject, serverIdOf, skipEntry, textOf, type ChannelStateAnswer } from './answers';
+import { channelStateLists, checkedPatch, isObject, maxListedIds, serverIdOf, skipEntry, textOf, type ChannelStateAnswer } from './answers';
 
 type JsonObject = Record<string, unknown>;
 
@@ -47,7 +47,14 @@ function userDataOf(value: unknown): Map<number, KnownPlayer> {
     console.warn('[dispatch] Ignoring userData of channelState: not an object');
     return known;
   }
-  for (const [idText, player] of Object.entries(value)) {
+  let read = 0;
+  for (const idText in value) {
+    if (!Object.prototype.hasOwnProperty.call(value, idText)) continue;
+    if (++read > maxListedIds) {
+      console.warn(`[dispatch] channelState userData names more than ${maxListedIds} players; keeping the first ${maxListedIds}`);
+      break;
+    }
+    const player = value[idText];
     const id = serverIdOf(idText);
     if (id === undefined || !isObject(player)) {
       skipEntry(`channelState userData.${idText}`, id === undefined ? 'the key is not a server id' : 'not an object');
@@ -194,8 +201,8 @@ export function readConfigUpdate(payload: unknown): ConfigUpdatePayload | undefi
 export interface NotificationPayload {
   type: string;
   message?: string;
-  /** The frequency as sent, when given. */
-  frequency?: unknown;
+  /** The frequency as sent (a number or a text), when given. */
+  frequency?: number | string;
   tone?: string;
 }
 
@@ -205,6 +212,9 @@ export function readDispatchNotification(payload: unknown): NotificationPayload 
   const type = textOf(p.type);
   if (type === undefined) return ignored('dispatchNotification', 'type is not a text');
   const frequency = p.frequency === undefined || p.frequency === null ? undefined : p.frequency;
+  if (frequency !== undefined && typeof frequency !== 'number' && typeof frequency !== 'string') {
+    return ignored('dispatchNotification', 'frequency is neither a number nor a text');
+  }
   return { type, message: optionalText('dispatchNotification', p, 'message'), frequency, tone: optionalText('dispatchNotification', p, 'tone') };
 }
 
@@ -215,13 +225,13 @@ export function readServerTone(payload: unknown): { tone: string } | undefined {
   return tone ? { tone } : ignored('serverTone', 'no tone name');
 }
 
-/** A patch is kept exactly as the server sent it, once it has an id and a list of frequencies. */
+/** A patch as the server sent it, once it has an id and a list of frequencies (members that are no frequency dropped). */
 export function readPatchCreated(payload: unknown): Patch | undefined {
   const p = objectPayload('patchCreated', payload);
   if (!p) return undefined;
   if (typeof p.id !== 'string' && typeof p.id !== 'number') return ignored('patchCreated', 'no id');
   if (!Array.isArray(p.frequencies)) return ignored('patchCreated', 'frequencies is not a list');
-  return p as unknown as Patch;
+  return checkedPatch(p, p.frequencies, 'patchCreated') as unknown as Patch;
 }
 
 export function readPatchRemoved(payload: unknown): { id: string | number } | undefined {

@@ -42,7 +42,11 @@ export async function checkServer(candidate: string): Promise<CheckResult> {
   const limit = setTimeout(() => abort.abort(), checkTimeLimitMs);
   try {
     const res = await fetch(candidate + '/api/health', { signal: abort.signal });
-    if (!res.ok) return { status: 'invalid', message: serverErrorText };
+    if (!res.ok) {
+      // An unread body holds a descriptor in the browser until the page ends.
+      void res.body?.cancel();
+      return { status: 'invalid', message: serverErrorText };
+    }
     const health: unknown = await res.json();
     const h = (health && typeof health === 'object' ? health : {}) as Record<string, unknown>;
     const known = acceptedServices.has(h.service as string) || acceptedServices.has(h.serviceName as string);
