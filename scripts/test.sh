@@ -25,5 +25,6 @@ fi
 
 if [ -f tests/e2e/playwright.config.ts ]; then
   echo "== end-to-end tests (playwright)"
-  npx --no-install playwright test --config tests/e2e/playwright.config.ts
+  npx --no-install playwright test --config tests/e2e/playwright.config.ts --project=shared
+  npx --no-install playwright test --config tests/e2e/playwright.config.ts --project=alone --workers=1
 fi

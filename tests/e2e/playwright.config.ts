@@ -4,6 +4,10 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
+// Real-time measurements between two consoles: another worker's load shifts what they hear, so
+// scripts/test.sh runs this project on its own after the shared one.
+const aloneSpecs = ['**/p25-consoles.spec.ts'];
+
 export default defineConfig({
   testDir: here,
   testMatch: '**/*.spec.ts',
@@ -13,6 +17,10 @@ export default defineConfig({
   retries: 0,
   timeout: 30_000,
   reporter: [['list']],
+  projects: [
+    { name: 'shared', testIgnore: aloneSpecs },
+    { name: 'alone', testMatch: aloneSpecs },
+  ],
   use: {
     browserName: 'chromium',
     headless: true,
