@@ -1,12 +1,12 @@
 // The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
 // microphone capture, voice playback and background sounds. The console core makes one engine
-// and keeps it for the page's life. Each concern's algorithm lives in its own file; tones and
-// background sounds are units that own their state, and this class composes them, holds the other
-// concerns' state and keeps every public member.
+// and keeps it for the page's life. Each concern's algorithm lives in its own file; tones,
+// background sounds, the effects chain and signal degradation are units that own their state, and
+// this class composes them, holds the other concerns' state and keeps every public member.
 import { keepContextRunning, resumeIfSuspended } from './audioContexts';
 import { BackgroundSounds, gunshotVolumeFromDistance, type BackgroundEntry, type BackgroundKind } from './backgroundSounds';
 import { base64ToArrayBuffer } from './base64';
-import { ensureFXChain, setRadioFxConfig } from './fxChain';
+import { FxChain } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
 import { rampParam } from './levelRamp';
 import {
@@ -26,20 +26,12 @@ import type { P25DecoderPool } from './p25Decoder';
 import type { P25Encoder } from './p25Encoder';
 import {
   clamp,
-  computeRadioFxParams,
   createClassicDistortionCurve,
   createTubeSaturationCurve,
   type RadioFxConfig,
   type RadioFxParams,
 } from './radioFx';
-import {
-  applySignalDegradation,
-  computeSignalDegradationParams,
-  createSignalDegradationNodes,
-  registerSignalWorklet,
-  type SignalDegradationParams,
-  type SignalNodes,
-} from './signalDegradation';
+import { SignalDegradation, type SignalDegradationParams, type SignalNodes } from './signalDegradation';
 import { fadeAndStop } from './soundFades';
 import { ToneManager, type ToneDefinition } from './toneTables';
 import { priorityForTone, TonePlayer, type ActiveTone } from './tonePlayer';
@@ -103,33 +95,24 @@ export class AudioManager {
   audioContext: AudioContext | null = null;
   toneAudioContext: AudioContext | null = null;
 
-  // Radio effects chain
-  radioFxConfig: RadioFxConfig = {};
-  fxInputGain: GainNode | null = null;
-  fxHighpass: BiquadFilterNode | null = null;
-  fxLowpass: BiquadFilterNode | null = null;
-  fxSoftener1: BiquadFilterNode | null = null;
-  fxSoftener2: BiquadFilterNode | null = null;
-  fxPreCompressor: DynamicsCompressorNode | null = null;
-  fxCompressor: DynamicsCompressorNode | null = null;
-  fxLimiter: DynamicsCompressorNode | null = null;
-  fxWaveshaper: WaveShaperNode | null = null;
-  fxMidEQ: BiquadFilterNode | null = null;
-  voiceVolumeNode: GainNode | null = null;
-  fxOutputGain: GainNode | null = null;
-  sfxGainNode: GainNode | null = null;
-  bgAudioGainNode: GainNode | null = null;
-  radioFXInput: AudioNode | null = null;
-  _fxChainRetries = 0;
+  // Signal degradation: the stage behind the voice level and the one in the microphone chain
+  readonly signal = new SignalDegradation({
+    playbackContext: () => this.audioContext,
+    toneContext: () => this.toneAudioContext,
+  });
 
-  // Signal degradation
-  _signalStrength = 5;
-  _signalDegradationEnabled = true;
-  _signalDegradationIntensity = 25;
-  _workletContexts = new WeakSet<BaseAudioContext>();
-  _pendingWorkletContexts = new WeakSet<BaseAudioContext>();
-  _rxSignalNodes: SignalNodes | null = null;
-  _micSignalNodes: SignalNodes | null = null;
+  // Radio effects chain: a retry builds through the engine's member
+  readonly fx = new FxChain(
+    {
+      audioContext: () => this.getAudioContext(),
+      voiceLevel: () => this._masterVolume,
+      toneLevel: () => this._toneVolume,
+      backgroundLevel: () => this._backgroundLevel(this._rawToneVolume),
+      ensureFXChain: () => this.ensureFXChain(),
+      setSpatialInput: (node) => this._audio3dManager?.setRadioFXInput(node),
+    },
+    this.signal,
+  );
 
   // Microphone and recorder
   recording: RecordingState = { mediaRecorder: null, stream: null, isRecording: false, recordCycleTimer: null };
@@ -214,9 +197,8 @@ export class AudioManager {
     if (library && library.state !== 'closed') {
       if (library !== this.audioContext && this.fxInputGain) {
         // The library made a new context: the next ensureFXChain builds a chain on it.
-        this.fxInputGain = null;
-        this.fxOutputGain = null;
-        this._rxSignalNodes = null;
+        this.fx.forget();
+        this.signal.rxNodes = null;
         const master = playbackLibrary.masterGain();
         if (master) master._KestrinRouted = false;
         this._audio3dManager?.setRadioFXInput(null);
@@ -278,8 +260,13 @@ export class AudioManager {
     this._rawToneVolume = v;
     this._toneVolume = clamp((v / 100) * this._toneMultiplier, 0, 1);
     this._ramp(this.sfxGainNode, this._toneVolume);
-    this._ramp(this.bgAudioGainNode, clamp((v / 100) * this._voiceMultiplier, 0, 1));
+    this._ramp(this.bgAudioGainNode, this._backgroundLevel(v));
     this._audio3dManager?.setToneVolume(v);
+  }
+
+  /** The background loops follow the tone setting at the voice multiplier. */
+  _backgroundLevel(rawToneVolume: number): number {
+    return clamp((rawToneVolume / 100) * this._voiceMultiplier, 0, 1);
   }
 
   _ramp(node: GainNode | null, level: number): void {
@@ -408,8 +395,7 @@ export class AudioManager {
     const own = this.audioContext;
     if (own !== playbackLibrary.context()) closeQuietly(own);
     this.audioContext = null;
-    this.fxInputGain = null;
-    this.fxOutputGain = null;
+    this.fx.forget();
   }
 
   setAudio3DManager(manager: Audio3DManager | null): void {
@@ -422,16 +408,200 @@ export class AudioManager {
 
   // ---- Radio effects chain and signal degradation ----
 
+  get radioFxConfig(): RadioFxConfig {
+    return this.fx.config;
+  }
+
+  set radioFxConfig(value: RadioFxConfig) {
+    this.fx.config = value;
+  }
+
+  get fxInputGain(): GainNode | null {
+    return this.fx.fxInputGain;
+  }
+
+  set fxInputGain(value: GainNode | null) {
+    this.fx.fxInputGain = value;
+  }
+
+  get fxHighpass(): BiquadFilterNode | null {
+    return this.fx.fxHighpass;
+  }
+
+  set fxHighpass(value: BiquadFilterNode | null) {
+    this.fx.fxHighpass = value;
+  }
+
+  get fxLowpass(): BiquadFilterNode | null {
+    return this.fx.fxLowpass;
+  }
+
+  set fxLowpass(value: BiquadFilterNode | null) {
+    this.fx.fxLowpass = value;
+  }
+
+  get fxSoftener1(): BiquadFilterNode | null {
+    return this.fx.fxSoftener1;
+  }
+
+  set fxSoftener1(value: BiquadFilterNode | null) {
+    this.fx.fxSoftener1 = value;
+  }
+
+  get fxSoftener2(): BiquadFilterNode | null {
+    return this.fx.fxSoftener2;
+  }
+
+  set fxSoftener2(value: BiquadFilterNode | null) {
+    this.fx.fxSoftener2 = value;
+  }
+
+  get fxPreCompressor(): DynamicsCompressorNode | null {
+    return this.fx.fxPreCompressor;
+  }
+
+  set fxPreCompressor(value: DynamicsCompressorNode | null) {
+    this.fx.fxPreCompressor = value;
+  }
+
+  get fxCompressor(): DynamicsCompressorNode | null {
+    return this.fx.fxCompressor;
+  }
+
+  set fxCompressor(value: DynamicsCompressorNode | null) {
+    this.fx.fxCompressor = value;
+  }
+
+  get fxLimiter(): DynamicsCompressorNode | null {
+    return this.fx.fxLimiter;
+  }
+
+  set fxLimiter(value: DynamicsCompressorNode | null) {
+    this.fx.fxLimiter = value;
+  }
+
+  get fxWaveshaper(): WaveShaperNode | null {
+    return this.fx.fxWaveshaper;
+  }
+
+  set fxWaveshaper(value: WaveShaperNode | null) {
+    this.fx.fxWaveshaper = value;
+  }
+
+  get fxMidEQ(): BiquadFilterNode | null {
+    return this.fx.fxMidEQ;
+  }
+
+  set fxMidEQ(value: BiquadFilterNode | null) {
+    this.fx.fxMidEQ = value;
+  }
+
+  get voiceVolumeNode(): GainNode | null {
+    return this.fx.voiceVolumeNode;
+  }
+
+  set voiceVolumeNode(value: GainNode | null) {
+    this.fx.voiceVolumeNode = value;
+  }
+
+  get fxOutputGain(): GainNode | null {
+    return this.fx.fxOutputGain;
+  }
+
+  set fxOutputGain(value: GainNode | null) {
+    this.fx.fxOutputGain = value;
+  }
+
+  get sfxGainNode(): GainNode | null {
+    return this.fx.sfxGainNode;
+  }
+
+  set sfxGainNode(value: GainNode | null) {
+    this.fx.sfxGainNode = value;
+  }
+
+  get bgAudioGainNode(): GainNode | null {
+    return this.fx.bgAudioGainNode;
+  }
+
+  set bgAudioGainNode(value: GainNode | null) {
+    this.fx.bgAudioGainNode = value;
+  }
+
+  get radioFXInput(): AudioNode | null {
+    return this.fx.radioFXInput;
+  }
+
+  set radioFXInput(value: AudioNode | null) {
+    this.fx.radioFXInput = value;
+  }
+
+  get _fxChainRetries(): number {
+    return this.fx.retries;
+  }
+
+  set _fxChainRetries(value: number) {
+    this.fx.retries = value;
+  }
+
+  get _signalStrength(): number {
+    return this.signal.strength;
+  }
+
+  set _signalStrength(value: number) {
+    this.signal.strength = value;
+  }
+
+  get _signalDegradationEnabled(): boolean {
+    return this.signal.enabled;
+  }
+
+  set _signalDegradationEnabled(value: boolean) {
+    this.signal.enabled = value;
+  }
+
+  get _signalDegradationIntensity(): number {
+    return this.signal.intensity;
+  }
+
+  set _signalDegradationIntensity(value: number) {
+    this.signal.intensity = value;
+  }
+
+  get _rxSignalNodes(): SignalNodes | null {
+    return this.signal.rxNodes;
+  }
+
+  set _rxSignalNodes(value: SignalNodes | null) {
+    this.signal.rxNodes = value;
+  }
+
+  get _micSignalNodes(): SignalNodes | null {
+    return this.signal.micNodes;
+  }
+
+  set _micSignalNodes(value: SignalNodes | null) {
+    this.signal.micNodes = value;
+  }
+
+  get _workletContexts(): WeakSet<BaseAudioContext> {
+    return this.signal.workletContexts;
+  }
+
+  get _pendingWorkletContexts(): WeakSet<BaseAudioContext> {
+    return this.signal.pendingWorkletContexts;
+  }
+
   ensureFXChain(): void {
-    ensureFXChain(this);
+    this.fx.ensure();
   }
 
   setRadioFxConfig(config?: RadioFxConfig | Record<string, unknown> | null): void {
-    setRadioFxConfig(this, config);
+    this.fx.setConfig(config);
   }
 
   computeRadioFxParams(): RadioFxParams {
-    return computeRadioFxParams(this.radioFxConfig);
+    return this.fx.params();
   }
 
   createTubeSaturationCurve(amount: number): Float32Array<ArrayBuffer> {
@@ -443,41 +613,31 @@ export class AudioManager {
   }
 
   registerSignalWorklet(context: BaseAudioContext): void {
-    registerSignalWorklet(this, context);
+    this.signal.registerWorklet(context);
   }
 
   createSignalDegradationNodes(context: BaseAudioContext, options: { includeNoise?: boolean } = {}): SignalNodes {
-    return createSignalDegradationNodes(this, context, options);
+    return this.signal.createNodes(context, options);
   }
 
   _computeSignalDegradationParams(): SignalDegradationParams {
-    return computeSignalDegradationParams(this._signalDegradationEnabled, this._signalStrength, this._signalDegradationIntensity);
+    return this.signal.params();
   }
 
   _applySignalDegradation(): void {
-    applySignalDegradation(this);
+    this.signal.apply();
   }
 
   setSignalStrength(value: number | string): void {
-    const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-    const strength = clamp(typeof n === 'number' && !Number.isNaN(n) ? n : 5, 1, 5);
-    if (strength === this._signalStrength) return;
-    this._signalStrength = strength;
-    this._applySignalDegradation();
+    this.signal.setStrength(value);
   }
 
   setSignalDegradationEnabled(enabled: unknown): void {
-    this._signalDegradationEnabled = Boolean(enabled);
-    this._applySignalDegradation();
+    this.signal.setEnabled(enabled);
   }
 
   setSignalDegradationIntensity(value: number): void {
-    if (typeof value !== 'number' || Number.isNaN(value)) {
-      console.warn('[signal] Ignoring a signal degradation intensity that is not a number:', value);
-      return;
-    }
-    this._signalDegradationIntensity = clamp(value, 0, 100);
-    this._applySignalDegradation();
+    this.signal.setIntensity(value);
   }
 
   // ---- Tones ----
