@@ -1,8 +1,9 @@
 // The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
 // microphone capture, voice playback and background sounds. The console core makes one engine
 // and keeps it for the page's life. Each concern's algorithm lives in its own file; tones,
-// background sounds, the effects chain and signal degradation are units that own their state, and
-// this class composes them, holds the other concerns' state and keeps every public member.
+// background sounds, the effects chain, signal degradation and voice playback are units that own
+// their state, and this class composes them, holds the other concerns' state and keeps every public
+// member.
 import { keepContextRunning, resumeIfSuspended } from './audioContexts';
 import { BackgroundSounds, gunshotVolumeFromDistance, type BackgroundEntry, type BackgroundKind } from './backgroundSounds';
 import { base64ToArrayBuffer } from './base64';
@@ -35,17 +36,7 @@ import { SignalDegradation, type SignalDegradationParams, type SignalNodes } fro
 import { fadeAndStop } from './soundFades';
 import { ToneManager, type ToneDefinition } from './toneTables';
 import { priorityForTone, TonePlayer, type ActiveTone } from './tonePlayer';
-import {
-  nuclearAudioStop,
-  playAudio,
-  playBufferedAudio,
-  queueDecodedVoiceBuffer,
-  queueVoiceChunk,
-  stopAllAudio,
-  stopAudio,
-  type PlayerEntry,
-  type VoiceBuffer,
-} from './voicePlayback';
+import { VoicePlayback, type PlayerEntry, type VoiceBuffer } from './voicePlayback';
 
 /** An encoded voice chunk as the engine hands it to the core. */
 export interface VoicePayload {
@@ -73,10 +64,21 @@ const ORPHAN_SOUND_S = 30;
 export class AudioManager {
   static IDLE_RELEASE_MS = 30000;
 
-  // Voice playback
-  players = new Map<string, PlayerEntry>();
-  audioBuffers = new Map<string, VoiceBuffer>();
-  BUFFER_DELAY = 100;
+  // Voice playback: the queues and players. Voice plays through the engine's members as they are
+  // at the call, since the P25 path wraps them.
+  readonly voice = new VoicePlayback({
+    isBlocked: (key) => this.blockedUsers.has(key),
+    mute2DMultiplier: () => this._mute2DMultiplier,
+    masterVolume: () => this._masterVolume,
+    fxInput: () => this.fxInputGain,
+    soundGain: () => this.sfxGainNode,
+    ensureFXChain: () => this.ensureFXChain(),
+    getAudioContext: () => this.getAudioContext(),
+    base64ToArrayBuffer: (text) => this.base64ToArrayBuffer(text),
+    queueVoiceChunk: (key, text) => this.queueVoiceChunk(key, text),
+    playBufferedAudio: (key) => this.playBufferedAudio(key),
+    stopAudio: (key) => this.stopAudio(key),
+  });
   blockedUsers = new Set<string>();
 
   // Tones: the tables, the current model and the tones playing
@@ -767,20 +769,36 @@ export class AudioManager {
 
   // ---- Voice playback ----
 
+  get players(): Map<string, PlayerEntry> {
+    return this.voice.players;
+  }
+
+  get audioBuffers(): Map<string, VoiceBuffer> {
+    return this.voice.audioBuffers;
+  }
+
+  get BUFFER_DELAY(): number {
+    return this.voice.bufferDelay;
+  }
+
+  set BUFFER_DELAY(ms: number) {
+    this.voice.bufferDelay = ms;
+  }
+
   playAudio(key: string, source: string, third?: unknown, loop = false): void {
-    playAudio(this, key, source, third, loop);
+    this.voice.play(key, source, third, loop);
   }
 
   queueVoiceChunk(key: string, base64: string): Promise<void> {
-    return queueVoiceChunk(this, key, base64);
+    return this.voice.queueChunk(key, base64);
   }
 
   queueDecodedVoiceBuffer(key: string, buffer: AudioBuffer): void {
-    queueDecodedVoiceBuffer(this, key, buffer);
+    this.voice.queueDecoded(key, buffer);
   }
 
   playBufferedAudio(key: string): void {
-    playBufferedAudio(this, key);
+    this.voice.playBuffered(key);
   }
 
   base64ToArrayBuffer(text: string): ArrayBuffer {
@@ -788,15 +806,36 @@ export class AudioManager {
   }
 
   stopAudio(key: string): void {
-    stopAudio(this, key);
+    this.voice.stop(key);
   }
 
+  // ---- Stopping everything (it spans voice, sound files and background sounds) ----
+
   stopAllAudio(): void {
-    stopAllAudio(this);
+    for (const key of [...this.players.keys()]) this.stopAudio(key);
+    for (const key of [...this.backgroundPlayers.keys()]) this.stopBackgroundAudio(key);
+    for (const key of [...this.audioBuffers.keys()]) this.stopAudio(key);
   }
 
   nuclearAudioStop(): void {
-    nuclearAudioStop(this);
+    for (const sound of playbackLibrary.allSounds()) {
+      try {
+        if (sound.playing()) sound.stop();
+      } catch {
+        // Keep stopping the others.
+      }
+    }
+    this.stopAllBackgroundSounds();
+    this.stopAllAudio();
+    try {
+      this._audio3dManager?.dispose();
+    } catch {
+      // The hook is gone either way.
+    }
+    this._transmissionPlaying = false;
+    this._transmissionStartTime = 0;
+    if (this._transmissionCleanupTimer) clearTimeout(this._transmissionCleanupTimer);
+    this._transmissionCleanupTimer = null;
   }
 
   // ---- P25 voice path (added by patchAudioManagerForP25) ----
