@@ -1,9 +1,9 @@
 // The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
 // microphone capture, voice playback and background sounds. The console core makes one engine
 // and keeps it for the page's life. Each concern's algorithm lives in its own file; tones,
-// background sounds, the effects chain, signal degradation and voice playback are units that own
-// their state, and this class composes them, holds the other concerns' state and keeps every public
-// member.
+// background sounds, the effects chain, signal degradation, voice playback and the microphone are
+// units that own their state, and this class composes them, holds the levels and the contexts, and
+// keeps every public member.
 import { keepContextRunning, resumeIfSuspended } from './audioContexts';
 import { BackgroundSounds, gunshotVolumeFromDistance, type BackgroundEntry, type BackgroundKind } from './backgroundSounds';
 import { base64ToArrayBuffer } from './base64';
@@ -11,17 +11,12 @@ import { FxChain } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
 import { rampParam } from './levelRamp';
 import {
-  buildMicNormChain,
-  ensureMicStream,
+  Microphone,
   processRecordingChunk,
-  releaseMicStream,
-  setupMicrophone,
-  startRecording,
-  stopRecording,
-  teardownMicNormChain,
   type MicrophoneError,
   type MicrophoneInfo,
   type RecordingState,
+  type VoicePayload,
 } from './microphone';
 import type { P25DecoderPool } from './p25Decoder';
 import type { P25Encoder } from './p25Encoder';
@@ -38,11 +33,7 @@ import { ToneManager, type ToneDefinition } from './toneTables';
 import { priorityForTone, TonePlayer, type ActiveTone } from './tonePlayer';
 import { VoicePlayback, type PlayerEntry, type VoiceBuffer } from './voicePlayback';
 
-/** An encoded voice chunk as the engine hands it to the core. */
-export interface VoicePayload {
-  data: string;
-  encoding: string;
-}
+export type { VoicePayload };
 
 /** The optional spatial-audio hook; the console never sets one. */
 export interface Audio3DManager {
@@ -116,24 +107,19 @@ export class AudioManager {
     this.signal,
   );
 
-  // Microphone and recorder
-  recording: RecordingState = { mediaRecorder: null, stream: null, isRecording: false, recordCycleTimer: null };
-  micHighpass: BiquadFilterNode | null = null;
-  micCompressor: DynamicsCompressorNode | null = null;
-  micLimiter: DynamicsCompressorNode | null = null;
-  micGain: GainNode | null = null;
-  micDestination: MediaStreamAudioDestinationNode | null = null;
-  _deviceChangeHandler: (() => void) | null = null;
-  _idleReleaseTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Wall-clock ms at which the stream is to be let go: 30 s after the last transmission. */
-  _idleReleaseDue: number | null = null;
-  _acquirePromise: Promise<boolean> | null = null;
-  _acquireGeneration = 0;
-  _pendingDeviceSwitch: string | undefined = undefined;
-  _lastDeviceId: string | undefined = undefined;
+  // Microphone and recorder: the stream, its chain, the recorder and its timers
+  readonly mic = new Microphone(
+    {
+      idleReleaseMs: () => (this.constructor as typeof AudioManager).IDLE_RELEASE_MS,
+      getToneAudioContext: () => this.getToneAudioContext(),
+      createSignalDegradationNodes: (context, options) => this.createSignalDegradationNodes(context, options),
+      setupMicrophone: (deviceId, attempt, maxRetries) => this.setupMicrophone(deviceId, attempt, maxRetries),
+      ensureMicStream: (deviceId) => this.ensureMicStream(deviceId),
+      releaseMicStream: () => this.releaseMicStream(),
+    },
+    this.signal,
+  );
   _lastOutputDeviceId: string | undefined = undefined;
-  onMicrophonesAvailable: ((microphones: MicrophoneInfo[]) => void) | null = null;
-  onMicrophoneError: ((error: MicrophoneError) => void) | null = null;
 
   // P25 voice path (its members are added by patchAudioManagerForP25)
   _p25DecoderPool: P25DecoderPool | null = null;
@@ -711,7 +697,127 @@ export class AudioManager {
   // ---- Microphone and recorder ----
 
   get micStreamReady(): boolean {
-    return this.recording.stream !== null && this.micDestination !== null;
+    return this.mic.streamReady;
+  }
+
+  get recording(): RecordingState {
+    return this.mic.recording;
+  }
+
+  set recording(value: RecordingState) {
+    this.mic.recording = value;
+  }
+
+  get micHighpass(): BiquadFilterNode | null {
+    return this.mic.micHighpass;
+  }
+
+  set micHighpass(value: BiquadFilterNode | null) {
+    this.mic.micHighpass = value;
+  }
+
+  get micCompressor(): DynamicsCompressorNode | null {
+    return this.mic.micCompressor;
+  }
+
+  set micCompressor(value: DynamicsCompressorNode | null) {
+    this.mic.micCompressor = value;
+  }
+
+  get micLimiter(): DynamicsCompressorNode | null {
+    return this.mic.micLimiter;
+  }
+
+  set micLimiter(value: DynamicsCompressorNode | null) {
+    this.mic.micLimiter = value;
+  }
+
+  get micGain(): GainNode | null {
+    return this.mic.micGain;
+  }
+
+  set micGain(value: GainNode | null) {
+    this.mic.micGain = value;
+  }
+
+  get micDestination(): MediaStreamAudioDestinationNode | null {
+    return this.mic.micDestination;
+  }
+
+  set micDestination(value: MediaStreamAudioDestinationNode | null) {
+    this.mic.micDestination = value;
+  }
+
+  get _deviceChangeHandler(): (() => void) | null {
+    return this.mic._deviceChangeHandler;
+  }
+
+  set _deviceChangeHandler(value: (() => void) | null) {
+    this.mic._deviceChangeHandler = value;
+  }
+
+  get _idleReleaseTimer(): ReturnType<typeof setTimeout> | null {
+    return this.mic._idleReleaseTimer;
+  }
+
+  set _idleReleaseTimer(value: ReturnType<typeof setTimeout> | null) {
+    this.mic._idleReleaseTimer = value;
+  }
+
+  get _idleReleaseDue(): number | null {
+    return this.mic._idleReleaseDue;
+  }
+
+  set _idleReleaseDue(value: number | null) {
+    this.mic._idleReleaseDue = value;
+  }
+
+  get _acquirePromise(): Promise<boolean> | null {
+    return this.mic._acquirePromise;
+  }
+
+  set _acquirePromise(value: Promise<boolean> | null) {
+    this.mic._acquirePromise = value;
+  }
+
+  get _acquireGeneration(): number {
+    return this.mic._acquireGeneration;
+  }
+
+  set _acquireGeneration(value: number) {
+    this.mic._acquireGeneration = value;
+  }
+
+  get _pendingDeviceSwitch(): string | undefined {
+    return this.mic._pendingDeviceSwitch;
+  }
+
+  set _pendingDeviceSwitch(value: string | undefined) {
+    this.mic._pendingDeviceSwitch = value;
+  }
+
+  get _lastDeviceId(): string | undefined {
+    return this.mic._lastDeviceId;
+  }
+
+  set _lastDeviceId(value: string | undefined) {
+    this.mic._lastDeviceId = value;
+  }
+
+  get onMicrophonesAvailable(): ((microphones: MicrophoneInfo[]) => void) | null {
+    return this.mic.onMicrophonesAvailable;
+  }
+
+  set onMicrophonesAvailable(value: ((microphones: MicrophoneInfo[]) => void) | null) {
+    this.mic.onMicrophonesAvailable = value;
+  }
+
+  get onMicrophoneError(): ((error: MicrophoneError) => void) | null {
+    return this.mic.onMicrophoneError;
+  }
+
+  set onMicrophoneError(value: ((error: MicrophoneError) => void) | null) {
+    this.mic.onMicrophoneError = value;
   }
 
   get lastMicDeviceId(): string | undefined {
@@ -736,31 +842,31 @@ export class AudioManager {
   }
 
   setupMicrophone(deviceId?: string, attempt = 0, maxRetries = 3): Promise<boolean> {
-    return setupMicrophone(this, deviceId, attempt, maxRetries);
+    return this.mic.setup(deviceId, attempt, maxRetries);
   }
 
   ensureMicStream(deviceId?: string): Promise<boolean> {
-    return ensureMicStream(this, deviceId);
+    return this.mic.ensureStream(deviceId);
   }
 
   releaseMicStream(): void {
-    releaseMicStream(this);
+    this.mic.release();
   }
 
   buildMicNormChain(stream: MediaStream): void {
-    buildMicNormChain(this, stream);
+    this.mic.buildChain(stream);
   }
 
   teardownMicNormChain(): void {
-    teardownMicNormChain(this);
+    this.mic.teardownChain();
   }
 
   startRecording(onChunk: (chunk: Blob) => void): boolean {
-    return startRecording(this, onChunk);
+    return this.mic.startRecording(onChunk);
   }
 
   stopRecording(): void {
-    stopRecording(this);
+    this.mic.stopRecording();
   }
 
   processRecordingChunk(chunk: Blob): Promise<VoicePayload | null> {
