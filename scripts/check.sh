@@ -18,7 +18,7 @@ cxx_layout() { git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 cla
 check "C++ layout (clang-format)" cxx_layout
 check "types (tsc)" npx --no-install tsc --noEmit -p tsconfig.json
 check "lint (eslint)" npx --no-install eslint --max-warnings 0 .
-check "import circles" node scripts/import-circles.mjs console/core
+check "import circles" node scripts/import-circles.mjs console/audio console/core
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "static checks failed: ${failed[*]}" >&2

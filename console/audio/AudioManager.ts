@@ -1,65 +1,39 @@
 // The radio audio engine: the two audio contexts, the volume model, the effects chain, tones,
 // microphone capture, voice playback and background sounds. The console core makes one engine
-// and keeps it for the page's life. Each concern's algorithm lives in its own file; tones and
-// background sounds are units that own their state, and this class composes them, holds the other
-// concerns' state and keeps every public member.
+// and keeps it for the page's life. Each concern's algorithm lives in its own file; tones,
+// background sounds, the effects chain, signal degradation, voice playback and the microphone are
+// units that own their state, and this class composes them, holds the levels and the contexts, and
+// keeps every public member.
 import { keepContextRunning, resumeIfSuspended } from './audioContexts';
 import { BackgroundSounds, gunshotVolumeFromDistance, type BackgroundEntry, type BackgroundKind } from './backgroundSounds';
 import { base64ToArrayBuffer } from './base64';
-import { ensureFXChain, setRadioFxConfig } from './fxChain';
+import { FxChain } from './fxChain';
 import { playbackLibrary, type SoundObject } from './howlerAdapter';
 import { rampParam } from './levelRamp';
 import {
-  buildMicNormChain,
-  ensureMicStream,
+  Microphone,
   processRecordingChunk,
-  releaseMicStream,
-  setupMicrophone,
-  startRecording,
-  stopRecording,
-  teardownMicNormChain,
   type MicrophoneError,
   type MicrophoneInfo,
   type RecordingState,
+  type VoicePayload,
 } from './microphone';
 import type { P25DecoderPool } from './p25Decoder';
 import type { P25Encoder } from './p25Encoder';
 import {
   clamp,
-  computeRadioFxParams,
   createClassicDistortionCurve,
   createTubeSaturationCurve,
   type RadioFxConfig,
   type RadioFxParams,
 } from './radioFx';
-import {
-  applySignalDegradation,
-  computeSignalDegradationParams,
-  createSignalDegradationNodes,
-  registerSignalWorklet,
-  type SignalDegradationParams,
-  type SignalNodes,
-} from './signalDegradation';
+import { SignalDegradation, type SignalDegradationParams, type SignalNodes } from './signalDegradation';
 import { fadeAndStop } from './soundFades';
 import { ToneManager, type ToneDefinition } from './toneTables';
 import { priorityForTone, TonePlayer, type ActiveTone } from './tonePlayer';
-import {
-  nuclearAudioStop,
-  playAudio,
-  playBufferedAudio,
-  queueDecodedVoiceBuffer,
-  queueVoiceChunk,
-  stopAllAudio,
-  stopAudio,
-  type PlayerEntry,
-  type VoiceBuffer,
-} from './voicePlayback';
+import { VoicePlayback, type PlayerEntry, type VoiceBuffer } from './voicePlayback';
 
-/** An encoded voice chunk as the engine hands it to the core. */
-export interface VoicePayload {
-  data: string;
-  encoding: string;
-}
+export type { VoicePayload };
 
 /** The optional spatial-audio hook; the console never sets one. */
 export interface Audio3DManager {
@@ -81,10 +55,21 @@ const ORPHAN_SOUND_S = 30;
 export class AudioManager {
   static IDLE_RELEASE_MS = 30000;
 
-  // Voice playback
-  players = new Map<string, PlayerEntry>();
-  audioBuffers = new Map<string, VoiceBuffer>();
-  BUFFER_DELAY = 100;
+  // Voice playback: the queues and players. Voice plays through the engine's members as they are
+  // at the call, since the P25 path wraps them.
+  readonly voice = new VoicePlayback({
+    isBlocked: (key) => this.blockedUsers.has(key),
+    mute2DMultiplier: () => this._mute2DMultiplier,
+    masterVolume: () => this._masterVolume,
+    fxInput: () => this.fxInputGain,
+    soundGain: () => this.sfxGainNode,
+    ensureFXChain: () => this.ensureFXChain(),
+    getAudioContext: () => this.getAudioContext(),
+    base64ToArrayBuffer: (text) => this.base64ToArrayBuffer(text),
+    queueVoiceChunk: (key, text) => this.queueVoiceChunk(key, text),
+    playBufferedAudio: (key) => this.playBufferedAudio(key),
+    stopAudio: (key) => this.stopAudio(key),
+  });
   blockedUsers = new Set<string>();
 
   // Tones: the tables, the current model and the tones playing
@@ -103,52 +88,38 @@ export class AudioManager {
   audioContext: AudioContext | null = null;
   toneAudioContext: AudioContext | null = null;
 
-  // Radio effects chain
-  radioFxConfig: RadioFxConfig = {};
-  fxInputGain: GainNode | null = null;
-  fxHighpass: BiquadFilterNode | null = null;
-  fxLowpass: BiquadFilterNode | null = null;
-  fxSoftener1: BiquadFilterNode | null = null;
-  fxSoftener2: BiquadFilterNode | null = null;
-  fxPreCompressor: DynamicsCompressorNode | null = null;
-  fxCompressor: DynamicsCompressorNode | null = null;
-  fxLimiter: DynamicsCompressorNode | null = null;
-  fxWaveshaper: WaveShaperNode | null = null;
-  fxMidEQ: BiquadFilterNode | null = null;
-  voiceVolumeNode: GainNode | null = null;
-  fxOutputGain: GainNode | null = null;
-  sfxGainNode: GainNode | null = null;
-  bgAudioGainNode: GainNode | null = null;
-  radioFXInput: AudioNode | null = null;
-  _fxChainRetries = 0;
+  // Signal degradation: the stage behind the voice level and the one in the microphone chain
+  readonly signal = new SignalDegradation({
+    playbackContext: () => this.audioContext,
+    toneContext: () => this.toneAudioContext,
+  });
 
-  // Signal degradation
-  _signalStrength = 5;
-  _signalDegradationEnabled = true;
-  _signalDegradationIntensity = 25;
-  _workletContexts = new WeakSet<BaseAudioContext>();
-  _pendingWorkletContexts = new WeakSet<BaseAudioContext>();
-  _rxSignalNodes: SignalNodes | null = null;
-  _micSignalNodes: SignalNodes | null = null;
+  // Radio effects chain: a retry builds through the engine's member
+  readonly fx = new FxChain(
+    {
+      audioContext: () => this.getAudioContext(),
+      voiceLevel: () => this._masterVolume,
+      toneLevel: () => this._toneVolume,
+      backgroundLevel: () => this._backgroundLevel(this._rawToneVolume),
+      ensureFXChain: () => this.ensureFXChain(),
+      setSpatialInput: (node) => this._audio3dManager?.setRadioFXInput(node),
+    },
+    this.signal,
+  );
 
-  // Microphone and recorder
-  recording: RecordingState = { mediaRecorder: null, stream: null, isRecording: false, recordCycleTimer: null };
-  micHighpass: BiquadFilterNode | null = null;
-  micCompressor: DynamicsCompressorNode | null = null;
-  micLimiter: DynamicsCompressorNode | null = null;
-  micGain: GainNode | null = null;
-  micDestination: MediaStreamAudioDestinationNode | null = null;
-  _deviceChangeHandler: (() => void) | null = null;
-  _idleReleaseTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Wall-clock ms at which the stream is to be let go: 30 s after the last transmission. */
-  _idleReleaseDue: number | null = null;
-  _acquirePromise: Promise<boolean> | null = null;
-  _acquireGeneration = 0;
-  _pendingDeviceSwitch: string | undefined = undefined;
-  _lastDeviceId: string | undefined = undefined;
+  // Microphone and recorder: the stream, its chain, the recorder and its timers
+  readonly mic = new Microphone(
+    {
+      idleReleaseMs: () => (this.constructor as typeof AudioManager).IDLE_RELEASE_MS,
+      getToneAudioContext: () => this.getToneAudioContext(),
+      createSignalDegradationNodes: (context, options) => this.createSignalDegradationNodes(context, options),
+      setupMicrophone: (deviceId, attempt, maxRetries) => this.setupMicrophone(deviceId, attempt, maxRetries),
+      ensureMicStream: (deviceId) => this.ensureMicStream(deviceId),
+      releaseMicStream: () => this.releaseMicStream(),
+    },
+    this.signal,
+  );
   _lastOutputDeviceId: string | undefined = undefined;
-  onMicrophonesAvailable: ((microphones: MicrophoneInfo[]) => void) | null = null;
-  onMicrophoneError: ((error: MicrophoneError) => void) | null = null;
 
   // P25 voice path (its members are added by patchAudioManagerForP25)
   _p25DecoderPool: P25DecoderPool | null = null;
@@ -214,9 +185,8 @@ export class AudioManager {
     if (library && library.state !== 'closed') {
       if (library !== this.audioContext && this.fxInputGain) {
         // The library made a new context: the next ensureFXChain builds a chain on it.
-        this.fxInputGain = null;
-        this.fxOutputGain = null;
-        this._rxSignalNodes = null;
+        this.fx.forget();
+        this.signal.rxNodes = null;
         const master = playbackLibrary.masterGain();
         if (master) master._KestrinRouted = false;
         this._audio3dManager?.setRadioFXInput(null);
@@ -278,8 +248,13 @@ export class AudioManager {
     this._rawToneVolume = v;
     this._toneVolume = clamp((v / 100) * this._toneMultiplier, 0, 1);
     this._ramp(this.sfxGainNode, this._toneVolume);
-    this._ramp(this.bgAudioGainNode, clamp((v / 100) * this._voiceMultiplier, 0, 1));
+    this._ramp(this.bgAudioGainNode, this._backgroundLevel(v));
     this._audio3dManager?.setToneVolume(v);
+  }
+
+  /** The background loops follow the tone setting at the voice multiplier. */
+  _backgroundLevel(rawToneVolume: number): number {
+    return clamp((rawToneVolume / 100) * this._voiceMultiplier, 0, 1);
   }
 
   _ramp(node: GainNode | null, level: number): void {
@@ -408,8 +383,7 @@ export class AudioManager {
     const own = this.audioContext;
     if (own !== playbackLibrary.context()) closeQuietly(own);
     this.audioContext = null;
-    this.fxInputGain = null;
-    this.fxOutputGain = null;
+    this.fx.forget();
   }
 
   setAudio3DManager(manager: Audio3DManager | null): void {
@@ -422,16 +396,200 @@ export class AudioManager {
 
   // ---- Radio effects chain and signal degradation ----
 
+  get radioFxConfig(): RadioFxConfig {
+    return this.fx.config;
+  }
+
+  set radioFxConfig(value: RadioFxConfig) {
+    this.fx.config = value;
+  }
+
+  get fxInputGain(): GainNode | null {
+    return this.fx.fxInputGain;
+  }
+
+  set fxInputGain(value: GainNode | null) {
+    this.fx.fxInputGain = value;
+  }
+
+  get fxHighpass(): BiquadFilterNode | null {
+    return this.fx.fxHighpass;
+  }
+
+  set fxHighpass(value: BiquadFilterNode | null) {
+    this.fx.fxHighpass = value;
+  }
+
+  get fxLowpass(): BiquadFilterNode | null {
+    return this.fx.fxLowpass;
+  }
+
+  set fxLowpass(value: BiquadFilterNode | null) {
+    this.fx.fxLowpass = value;
+  }
+
+  get fxSoftener1(): BiquadFilterNode | null {
+    return this.fx.fxSoftener1;
+  }
+
+  set fxSoftener1(value: BiquadFilterNode | null) {
+    this.fx.fxSoftener1 = value;
+  }
+
+  get fxSoftener2(): BiquadFilterNode | null {
+    return this.fx.fxSoftener2;
+  }
+
+  set fxSoftener2(value: BiquadFilterNode | null) {
+    this.fx.fxSoftener2 = value;
+  }
+
+  get fxPreCompressor(): DynamicsCompressorNode | null {
+    return this.fx.fxPreCompressor;
+  }
+
+  set fxPreCompressor(value: DynamicsCompressorNode | null) {
+    this.fx.fxPreCompressor = value;
+  }
+
+  get fxCompressor(): DynamicsCompressorNode | null {
+    return this.fx.fxCompressor;
+  }
+
+  set fxCompressor(value: DynamicsCompressorNode | null) {
+    this.fx.fxCompressor = value;
+  }
+
+  get fxLimiter(): DynamicsCompressorNode | null {
+    return this.fx.fxLimiter;
+  }
+
+  set fxLimiter(value: DynamicsCompressorNode | null) {
+    this.fx.fxLimiter = value;
+  }
+
+  get fxWaveshaper(): WaveShaperNode | null {
+    return this.fx.fxWaveshaper;
+  }
+
+  set fxWaveshaper(value: WaveShaperNode | null) {
+    this.fx.fxWaveshaper = value;
+  }
+
+  get fxMidEQ(): BiquadFilterNode | null {
+    return this.fx.fxMidEQ;
+  }
+
+  set fxMidEQ(value: BiquadFilterNode | null) {
+    this.fx.fxMidEQ = value;
+  }
+
+  get voiceVolumeNode(): GainNode | null {
+    return this.fx.voiceVolumeNode;
+  }
+
+  set voiceVolumeNode(value: GainNode | null) {
+    this.fx.voiceVolumeNode = value;
+  }
+
+  get fxOutputGain(): GainNode | null {
+    return this.fx.fxOutputGain;
+  }
+
+  set fxOutputGain(value: GainNode | null) {
+    this.fx.fxOutputGain = value;
+  }
+
+  get sfxGainNode(): GainNode | null {
+    return this.fx.sfxGainNode;
+  }
+
+  set sfxGainNode(value: GainNode | null) {
+    this.fx.sfxGainNode = value;
+  }
+
+  get bgAudioGainNode(): GainNode | null {
+    return this.fx.bgAudioGainNode;
+  }
+
+  set bgAudioGainNode(value: GainNode | null) {
+    this.fx.bgAudioGainNode = value;
+  }
+
+  get radioFXInput(): AudioNode | null {
+    return this.fx.radioFXInput;
+  }
+
+  set radioFXInput(value: AudioNode | null) {
+    this.fx.radioFXInput = value;
+  }
+
+  get _fxChainRetries(): number {
+    return this.fx.retries;
+  }
+
+  set _fxChainRetries(value: number) {
+    this.fx.retries = value;
+  }
+
+  get _signalStrength(): number {
+    return this.signal.strength;
+  }
+
+  set _signalStrength(value: number) {
+    this.signal.strength = value;
+  }
+
+  get _signalDegradationEnabled(): boolean {
+    return this.signal.enabled;
+  }
+
+  set _signalDegradationEnabled(value: boolean) {
+    this.signal.enabled = value;
+  }
+
+  get _signalDegradationIntensity(): number {
+    return this.signal.intensity;
+  }
+
+  set _signalDegradationIntensity(value: number) {
+    this.signal.intensity = value;
+  }
+
+  get _rxSignalNodes(): SignalNodes | null {
+    return this.signal.rxNodes;
+  }
+
+  set _rxSignalNodes(value: SignalNodes | null) {
+    this.signal.rxNodes = value;
+  }
+
+  get _micSignalNodes(): SignalNodes | null {
+    return this.signal.micNodes;
+  }
+
+  set _micSignalNodes(value: SignalNodes | null) {
+    this.signal.micNodes = value;
+  }
+
+  get _workletContexts(): WeakSet<BaseAudioContext> {
+    return this.signal.workletContexts;
+  }
+
+  get _pendingWorkletContexts(): WeakSet<BaseAudioContext> {
+    return this.signal.pendingWorkletContexts;
+  }
+
   ensureFXChain(): void {
-    ensureFXChain(this);
+    this.fx.ensure();
   }
 
   setRadioFxConfig(config?: RadioFxConfig | Record<string, unknown> | null): void {
-    setRadioFxConfig(this, config);
+    this.fx.setConfig(config);
   }
 
   computeRadioFxParams(): RadioFxParams {
-    return computeRadioFxParams(this.radioFxConfig);
+    return this.fx.params();
   }
 
   createTubeSaturationCurve(amount: number): Float32Array<ArrayBuffer> {
@@ -443,41 +601,31 @@ export class AudioManager {
   }
 
   registerSignalWorklet(context: BaseAudioContext): void {
-    registerSignalWorklet(this, context);
+    this.signal.registerWorklet(context);
   }
 
   createSignalDegradationNodes(context: BaseAudioContext, options: { includeNoise?: boolean } = {}): SignalNodes {
-    return createSignalDegradationNodes(this, context, options);
+    return this.signal.createNodes(context, options);
   }
 
   _computeSignalDegradationParams(): SignalDegradationParams {
-    return computeSignalDegradationParams(this._signalDegradationEnabled, this._signalStrength, this._signalDegradationIntensity);
+    return this.signal.params();
   }
 
   _applySignalDegradation(): void {
-    applySignalDegradation(this);
+    this.signal.apply();
   }
 
   setSignalStrength(value: number | string): void {
-    const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-    const strength = clamp(typeof n === 'number' && !Number.isNaN(n) ? n : 5, 1, 5);
-    if (strength === this._signalStrength) return;
-    this._signalStrength = strength;
-    this._applySignalDegradation();
+    this.signal.setStrength(value);
   }
 
   setSignalDegradationEnabled(enabled: unknown): void {
-    this._signalDegradationEnabled = Boolean(enabled);
-    this._applySignalDegradation();
+    this.signal.setEnabled(enabled);
   }
 
   setSignalDegradationIntensity(value: number): void {
-    if (typeof value !== 'number' || Number.isNaN(value)) {
-      console.warn('[signal] Ignoring a signal degradation intensity that is not a number:', value);
-      return;
-    }
-    this._signalDegradationIntensity = clamp(value, 0, 100);
-    this._applySignalDegradation();
+    this.signal.setIntensity(value);
   }
 
   // ---- Tones ----
@@ -549,7 +697,127 @@ export class AudioManager {
   // ---- Microphone and recorder ----
 
   get micStreamReady(): boolean {
-    return this.recording.stream !== null && this.micDestination !== null;
+    return this.mic.streamReady;
+  }
+
+  get recording(): RecordingState {
+    return this.mic.recording;
+  }
+
+  set recording(value: RecordingState) {
+    this.mic.recording = value;
+  }
+
+  get micHighpass(): BiquadFilterNode | null {
+    return this.mic.micHighpass;
+  }
+
+  set micHighpass(value: BiquadFilterNode | null) {
+    this.mic.micHighpass = value;
+  }
+
+  get micCompressor(): DynamicsCompressorNode | null {
+    return this.mic.micCompressor;
+  }
+
+  set micCompressor(value: DynamicsCompressorNode | null) {
+    this.mic.micCompressor = value;
+  }
+
+  get micLimiter(): DynamicsCompressorNode | null {
+    return this.mic.micLimiter;
+  }
+
+  set micLimiter(value: DynamicsCompressorNode | null) {
+    this.mic.micLimiter = value;
+  }
+
+  get micGain(): GainNode | null {
+    return this.mic.micGain;
+  }
+
+  set micGain(value: GainNode | null) {
+    this.mic.micGain = value;
+  }
+
+  get micDestination(): MediaStreamAudioDestinationNode | null {
+    return this.mic.micDestination;
+  }
+
+  set micDestination(value: MediaStreamAudioDestinationNode | null) {
+    this.mic.micDestination = value;
+  }
+
+  get _deviceChangeHandler(): (() => void) | null {
+    return this.mic._deviceChangeHandler;
+  }
+
+  set _deviceChangeHandler(value: (() => void) | null) {
+    this.mic._deviceChangeHandler = value;
+  }
+
+  get _idleReleaseTimer(): ReturnType<typeof setTimeout> | null {
+    return this.mic._idleReleaseTimer;
+  }
+
+  set _idleReleaseTimer(value: ReturnType<typeof setTimeout> | null) {
+    this.mic._idleReleaseTimer = value;
+  }
+
+  get _idleReleaseDue(): number | null {
+    return this.mic._idleReleaseDue;
+  }
+
+  set _idleReleaseDue(value: number | null) {
+    this.mic._idleReleaseDue = value;
+  }
+
+  get _acquirePromise(): Promise<boolean> | null {
+    return this.mic._acquirePromise;
+  }
+
+  set _acquirePromise(value: Promise<boolean> | null) {
+    this.mic._acquirePromise = value;
+  }
+
+  get _acquireGeneration(): number {
+    return this.mic._acquireGeneration;
+  }
+
+  set _acquireGeneration(value: number) {
+    this.mic._acquireGeneration = value;
+  }
+
+  get _pendingDeviceSwitch(): string | undefined {
+    return this.mic._pendingDeviceSwitch;
+  }
+
+  set _pendingDeviceSwitch(value: string | undefined) {
+    this.mic._pendingDeviceSwitch = value;
+  }
+
+  get _lastDeviceId(): string | undefined {
+    return this.mic._lastDeviceId;
+  }
+
+  set _lastDeviceId(value: string | undefined) {
+    this.mic._lastDeviceId = value;
+  }
+
+  get onMicrophonesAvailable(): ((microphones: MicrophoneInfo[]) => void) | null {
+    return this.mic.onMicrophonesAvailable;
+  }
+
+  set onMicrophonesAvailable(value: ((microphones: MicrophoneInfo[]) => void) | null) {
+    this.mic.onMicrophonesAvailable = value;
+  }
+
+  get onMicrophoneError(): ((error: MicrophoneError) => void) | null {
+    return this.mic.onMicrophoneError;
+  }
+
+  set onMicrophoneError(value: ((error: MicrophoneError) => void) | null) {
+    this.mic.onMicrophoneError = value;
   }
 
   get lastMicDeviceId(): string | undefined {
@@ -574,31 +842,31 @@ export class AudioManager {
   }
 
   setupMicrophone(deviceId?: string, attempt = 0, maxRetries = 3): Promise<boolean> {
-    return setupMicrophone(this, deviceId, attempt, maxRetries);
+    return this.mic.setup(deviceId, attempt, maxRetries);
   }
 
   ensureMicStream(deviceId?: string): Promise<boolean> {
-    return ensureMicStream(this, deviceId);
+    return this.mic.ensureStream(deviceId);
   }
 
   releaseMicStream(): void {
-    releaseMicStream(this);
+    this.mic.release();
   }
 
   buildMicNormChain(stream: MediaStream): void {
-    buildMicNormChain(this, stream);
+    this.mic.buildChain(stream);
   }
 
   teardownMicNormChain(): void {
-    teardownMicNormChain(this);
+    this.mic.teardownChain();
   }
 
   startRecording(onChunk: (chunk: Blob) => void): boolean {
-    return startRecording(this, onChunk);
+    return this.mic.startRecording(onChunk);
   }
 
   stopRecording(): void {
-    stopRecording(this);
+    this.mic.stopRecording();
   }
 
   processRecordingChunk(chunk: Blob): Promise<VoicePayload | null> {
@@ -607,20 +875,36 @@ export class AudioManager {
 
   // ---- Voice playback ----
 
+  get players(): Map<string, PlayerEntry> {
+    return this.voice.players;
+  }
+
+  get audioBuffers(): Map<string, VoiceBuffer> {
+    return this.voice.audioBuffers;
+  }
+
+  get BUFFER_DELAY(): number {
+    return this.voice.bufferDelay;
+  }
+
+  set BUFFER_DELAY(ms: number) {
+    this.voice.bufferDelay = ms;
+  }
+
   playAudio(key: string, source: string, third?: unknown, loop = false): void {
-    playAudio(this, key, source, third, loop);
+    this.voice.play(key, source, third, loop);
   }
 
   queueVoiceChunk(key: string, base64: string): Promise<void> {
-    return queueVoiceChunk(this, key, base64);
+    return this.voice.queueChunk(key, base64);
   }
 
   queueDecodedVoiceBuffer(key: string, buffer: AudioBuffer): void {
-    queueDecodedVoiceBuffer(this, key, buffer);
+    this.voice.queueDecoded(key, buffer);
   }
 
   playBufferedAudio(key: string): void {
-    playBufferedAudio(this, key);
+    this.voice.playBuffered(key);
   }
 
   base64ToArrayBuffer(text: string): ArrayBuffer {
@@ -628,15 +912,36 @@ export class AudioManager {
   }
 
   stopAudio(key: string): void {
-    stopAudio(this, key);
+    this.voice.stop(key);
   }
 
+  // ---- Stopping everything (it spans voice, sound files and background sounds) ----
+
   stopAllAudio(): void {
-    stopAllAudio(this);
+    for (const key of [...this.players.keys()]) this.stopAudio(key);
+    for (const key of [...this.backgroundPlayers.keys()]) this.stopBackgroundAudio(key);
+    for (const key of [...this.audioBuffers.keys()]) this.stopAudio(key);
   }
 
   nuclearAudioStop(): void {
-    nuclearAudioStop(this);
+    for (const sound of playbackLibrary.allSounds()) {
+      try {
+        if (sound.playing()) sound.stop();
+      } catch {
+        // Keep stopping the others.
+      }
+    }
+    this.stopAllBackgroundSounds();
+    this.stopAllAudio();
+    try {
+      this._audio3dManager?.dispose();
+    } catch {
+      // The hook is gone either way.
+    }
+    this._transmissionPlaying = false;
+    this._transmissionStartTime = 0;
+    if (this._transmissionCleanupTimer) clearTimeout(this._transmissionCleanupTimer);
+    this._transmissionCleanupTimer = null;
   }
 
   // ---- P25 voice path (added by patchAudioManagerForP25) ----

@@ -1,11 +1,11 @@
 // The radio effects chain on the playback context, and the routing of the library's master output
 // into it: input gain, band, softeners, three dynamics stages, waveshaper, mid peak, voice level,
-// signal degradation, output, and a bound on the output before the destination.
-import type { AudioManager } from './AudioManager';
+// signal degradation, output, and a bound on the output before the destination. The unit owns the
+// chain's nodes, its build and retry state and the server's radio effects settings.
 import { keepContextRunning } from './audioContexts';
 import { playbackLibrary } from './howlerAdapter';
-import { clamp, curveFor, isTubeMode, type RadioFxParams } from './radioFx';
-import { createSignalDegradationNodes, registerSignalWorklet } from './signalDegradation';
+import { computeRadioFxParams, curveFor, isTubeMode, type RadioFxConfig, type RadioFxParams } from './radioFx';
+import type { SignalDegradation } from './signalDegradation';
 
 const MAX_RETRIES = 50;
 const RETRY_MS = 100;
@@ -38,23 +38,22 @@ function connectOutputBound(context: BaseAudioContext, from: AudioNode): void {
   from.connect(headroom).connect(bound).connect(context.destination);
 }
 
-function routeMasterGain(engine: AudioManager): void {
-  const master = playbackLibrary.masterGain();
-  const input = engine.fxInputGain;
-  // A master gain of another context (the library's closed one) cannot feed this chain.
-  if (!master || !input || master._KestrinRouted || master.context !== input.context) return;
-  try {
-    master.disconnect();
-  } catch {
-    // Nothing was connected.
-  }
-  try {
-    master.connect(input);
-    master._KestrinRouted = true;
-  } catch (err) {
-    console.warn('[audio] Could not route the playback library into the radio effects chain:', err);
-  }
+/** What the chain needs of the engine it plays for. */
+export interface FxChainHost {
+  /** The playback context the chain is built on (the library's, or the engine's own). */
+  audioContext(): AudioContext;
+  /** The levels the voice, sound and background gain nodes start at. */
+  voiceLevel(): number;
+  toneLevel(): number;
+  backgroundLevel(): number;
+  /** The engine's member, so that a retry runs through any wrapper of it. */
+  ensureFXChain(): void;
+  /** Tells the spatial-audio hook, if any, where the chain starts. */
+  setSpatialInput(node: AudioNode | null): void;
 }
+
+/** The degradation stage behind the voice level, as the chain uses it. */
+export type RxSignalStage = Pick<SignalDegradation, 'registerWorklet' | 'createNodes' | 'rxNodes'>;
 
 function softenerSettings(p: RadioFxParams) {
   const tube = isTubeMode(p);
@@ -73,17 +72,6 @@ interface FxNodes {
   fxLimiter: DynamicsCompressorNode;
   fxWaveshaper: WaveShaperNode;
   fxMidEQ: BiquadFilterNode;
-}
-
-function builtNodes(engine: AudioManager): FxNodes | null {
-  const e = engine;
-  if (!e.fxInputGain || !e.fxHighpass || !e.fxLowpass || !e.fxSoftener1 || !e.fxSoftener2 || !e.fxPreCompressor
-    || !e.fxCompressor || !e.fxLimiter || !e.fxWaveshaper || !e.fxMidEQ) return null;
-  return {
-    fxInputGain: e.fxInputGain, fxHighpass: e.fxHighpass, fxLowpass: e.fxLowpass, fxSoftener1: e.fxSoftener1,
-    fxSoftener2: e.fxSoftener2, fxPreCompressor: e.fxPreCompressor, fxCompressor: e.fxCompressor,
-    fxLimiter: e.fxLimiter, fxWaveshaper: e.fxWaveshaper, fxMidEQ: e.fxMidEQ,
-  };
 }
 
 function setDynamics(node: DynamicsCompressorNode, t: number, threshold: number, knee: number, ratio: number, attack: number, release: number): void {
@@ -123,94 +111,155 @@ function biquad(context: BaseAudioContext, type: BiquadFilterType, q: number): B
   return node;
 }
 
-// Nodes are made and connected first and kept only when all of that worked, so a failed build
-// leaves no half chain behind and the next call tries again.
-function buildChain(engine: AudioManager): void {
-  engine._fxChainRetries = 0;
-  const context = engine.getAudioContext();
-  const p = engine.computeRadioFxParams();
-  const waveshaper = context.createWaveShaper();
-  waveshaper.oversample = '2x';
-  const n: FxNodes = {
-    fxInputGain: context.createGain(),
-    fxHighpass: biquad(context, 'highpass', p.highpassQ),
-    fxLowpass: biquad(context, 'lowpass', p.lowpassQ),
-    fxSoftener1: biquad(context, 'lowpass', 0.7),
-    fxSoftener2: biquad(context, 'highshelf', 0.7),
-    fxPreCompressor: context.createDynamicsCompressor(),
-    fxCompressor: context.createDynamicsCompressor(),
-    fxLimiter: context.createDynamicsCompressor(),
-    fxWaveshaper: waveshaper,
-    fxMidEQ: biquad(context, 'peaking', 0.7),
-  };
-  applyParams(n, p, context.currentTime);
-  const voiceVolumeNode = context.createGain();
-  voiceVolumeNode.gain.value = engine._masterVolume;
-  const order: AudioNode[] = [
-    n.fxInputGain, n.fxHighpass, n.fxLowpass, n.fxSoftener1, n.fxSoftener2, n.fxPreCompressor,
-    n.fxCompressor, n.fxLimiter, n.fxWaveshaper, n.fxMidEQ, voiceVolumeNode,
-  ];
-  for (let i = 0; i + 1 < order.length; i++) order[i].connect(order[i + 1]);
+export class FxChain {
+  config: RadioFxConfig = {};
+  fxInputGain: GainNode | null = null;
+  fxHighpass: BiquadFilterNode | null = null;
+  fxLowpass: BiquadFilterNode | null = null;
+  fxSoftener1: BiquadFilterNode | null = null;
+  fxSoftener2: BiquadFilterNode | null = null;
+  fxPreCompressor: DynamicsCompressorNode | null = null;
+  fxCompressor: DynamicsCompressorNode | null = null;
+  fxLimiter: DynamicsCompressorNode | null = null;
+  fxWaveshaper: WaveShaperNode | null = null;
+  fxMidEQ: BiquadFilterNode | null = null;
+  voiceVolumeNode: GainNode | null = null;
+  fxOutputGain: GainNode | null = null;
+  sfxGainNode: GainNode | null = null;
+  bgAudioGainNode: GainNode | null = null;
+  radioFXInput: AudioNode | null = null;
+  retries = 0;
 
-  registerSignalWorklet(engine, context);
-  const rx = createSignalDegradationNodes(engine, context, { includeNoise: false });
-  const fxOutputGain = context.createGain();
-  fxOutputGain.gain.value = 1;
-  voiceVolumeNode.connect(rx.highpass);
-  rx.volume.connect(fxOutputGain);
-  connectOutputBound(context, fxOutputGain);
+  constructor(
+    private readonly host: FxChainHost,
+    private readonly signal: RxSignalStage,
+  ) {}
 
-  const sfxGainNode = context.createGain();
-  sfxGainNode.gain.value = engine._toneVolume;
-  sfxGainNode.connect(context.destination);
-  const bgAudioGainNode = context.createGain();
-  bgAudioGainNode.gain.value = clamp((engine._rawToneVolume / 100) * engine._voiceMultiplier, 0, 1);
-  bgAudioGainNode.connect(context.destination);
-
-  Object.assign(engine, n, { voiceVolumeNode, fxOutputGain, sfxGainNode, bgAudioGainNode, _rxSignalNodes: rx });
-  routeMasterGain(engine);
-  engine.radioFXInput = n.fxInputGain;
-  engine._audio3dManager?.setRadioFXInput(n.fxInputGain);
-  keepContextRunning(context);
-}
-
-/** Builds the chain on the playback context, or routes a new master gain into the built one. */
-export function ensureFXChain(engine: AudioManager): void {
-  if (engine.fxInputGain) {
-    routeMasterGain(engine);
-    return;
+  params(): RadioFxParams {
+    return computeRadioFxParams(this.config);
   }
-  if (!playbackLibrary.context()) {
-    if (engine._fxChainRetries < MAX_RETRIES) {
-      engine._fxChainRetries += 1;
-      setTimeout(() => engine.ensureFXChain(), RETRY_MS);
-    } else {
-      console.warn('[audio] Playback library context not available after 50 retries (5s); the radio effects chain is not built');
+
+  /** Builds the chain on the playback context, or routes a new master gain into the built one. */
+  ensure(): void {
+    if (this.fxInputGain) {
+      this.routeMasterGain();
+      return;
     }
-    return;
+    if (!playbackLibrary.context()) {
+      if (this.retries < MAX_RETRIES) {
+        this.retries += 1;
+        setTimeout(() => this.host.ensureFXChain(), RETRY_MS);
+      } else {
+        console.warn('[audio] Playback library context not available after 50 retries (5s); the radio effects chain is not built');
+      }
+      return;
+    }
+    try {
+      this.build();
+    } catch (err) {
+      console.error('[audio] Failed to build the radio effects chain:', err);
+    }
   }
-  try {
-    buildChain(engine);
-  } catch (err) {
-    console.error('[audio] Failed to build the radio effects chain:', err);
-  }
-}
 
-/** Stores the server's settings and re-sets a built chain in place. */
-export function setRadioFxConfig(engine: AudioManager, config: unknown): void {
-  if (config === undefined || config === null) {
-    engine.radioFxConfig = {};
-  } else if (typeof config !== 'object' || Array.isArray(config)) {
-    console.warn('[audio] Ignoring radio effects settings that are not an object:', config);
-    engine.radioFxConfig = {};
-  } else {
-    engine.radioFxConfig = { ...(config as Record<string, unknown>) };
+  /** Drops the built chain (its context is gone), so that the next ensure builds a new one. */
+  forget(): void {
+    this.fxInputGain = null;
+    this.fxOutputGain = null;
   }
-  const nodes = builtNodes(engine);
-  if (!nodes) return;
-  try {
-    applyParams(nodes, engine.computeRadioFxParams(), nodes.fxInputGain.context.currentTime);
-  } catch (err) {
-    console.error('[audio] Failed to apply the radio effects settings:', err);
+
+  /** Stores the server's settings and re-sets a built chain in place. */
+  setConfig(config: unknown): void {
+    if (config === undefined || config === null) {
+      this.config = {};
+    } else if (typeof config !== 'object' || Array.isArray(config)) {
+      console.warn('[audio] Ignoring radio effects settings that are not an object:', config);
+      this.config = {};
+    } else {
+      this.config = { ...(config as Record<string, unknown>) };
+    }
+    const nodes = this.builtNodes();
+    if (!nodes) return;
+    try {
+      applyParams(nodes, this.params(), nodes.fxInputGain.context.currentTime);
+    } catch (err) {
+      console.error('[audio] Failed to apply the radio effects settings:', err);
+    }
+  }
+
+  private builtNodes(): FxNodes | null {
+    const { fxInputGain, fxHighpass, fxLowpass, fxSoftener1, fxSoftener2, fxPreCompressor, fxCompressor, fxLimiter, fxWaveshaper, fxMidEQ } = this;
+    if (!fxInputGain || !fxHighpass || !fxLowpass || !fxSoftener1 || !fxSoftener2 || !fxPreCompressor
+      || !fxCompressor || !fxLimiter || !fxWaveshaper || !fxMidEQ) return null;
+    return { fxInputGain, fxHighpass, fxLowpass, fxSoftener1, fxSoftener2, fxPreCompressor, fxCompressor, fxLimiter, fxWaveshaper, fxMidEQ };
+  }
+
+  private routeMasterGain(): void {
+    const master = playbackLibrary.masterGain();
+    const input = this.fxInputGain;
+    // A master gain of another context (the library's closed one) cannot feed this chain.
+    if (!master || !input || master._KestrinRouted || master.context !== input.context) return;
+    try {
+      master.disconnect();
+    } catch {
+      // Nothing was connected.
+    }
+    try {
+      master.connect(input);
+      master._KestrinRouted = true;
+    } catch (err) {
+      console.warn('[audio] Could not route the playback library into the radio effects chain:', err);
+    }
+  }
+
+  // Nodes are made and connected first and kept only when all of that worked, so a failed build
+  // leaves no half chain behind and the next call tries again.
+  private build(): void {
+    this.retries = 0;
+    const context = this.host.audioContext();
+    const p = this.params();
+    const waveshaper = context.createWaveShaper();
+    waveshaper.oversample = '2x';
+    const n: FxNodes = {
+      fxInputGain: context.createGain(),
+      fxHighpass: biquad(context, 'highpass', p.highpassQ),
+      fxLowpass: biquad(context, 'lowpass', p.lowpassQ),
+      fxSoftener1: biquad(context, 'lowpass', 0.7),
+      fxSoftener2: biquad(context, 'highshelf', 0.7),
+      fxPreCompressor: context.createDynamicsCompressor(),
+      fxCompressor: context.createDynamicsCompressor(),
+      fxLimiter: context.createDynamicsCompressor(),
+      fxWaveshaper: waveshaper,
+      fxMidEQ: biquad(context, 'peaking', 0.7),
+    };
+    applyParams(n, p, context.currentTime);
+    const voiceVolumeNode = context.createGain();
+    voiceVolumeNode.gain.value = this.host.voiceLevel();
+    const order: AudioNode[] = [
+      n.fxInputGain, n.fxHighpass, n.fxLowpass, n.fxSoftener1, n.fxSoftener2, n.fxPreCompressor,
+      n.fxCompressor, n.fxLimiter, n.fxWaveshaper, n.fxMidEQ, voiceVolumeNode,
+    ];
+    for (let i = 0; i + 1 < order.length; i++) order[i].connect(order[i + 1]);
+
+    this.signal.registerWorklet(context);
+    const rx = this.signal.createNodes(context, { includeNoise: false });
+    const fxOutputGain = context.createGain();
+    fxOutputGain.gain.value = 1;
+    voiceVolumeNode.connect(rx.highpass);
+    rx.volume.connect(fxOutputGain);
+    connectOutputBound(context, fxOutputGain);
+
+    const sfxGainNode = context.createGain();
+    sfxGainNode.gain.value = this.host.toneLevel();
+    sfxGainNode.connect(context.destination);
+    const bgAudioGainNode = context.createGain();
+    bgAudioGainNode.gain.value = this.host.backgroundLevel();
+    bgAudioGainNode.connect(context.destination);
+
+    Object.assign(this, n, { voiceVolumeNode, fxOutputGain, sfxGainNode, bgAudioGainNode });
+    this.signal.rxNodes = rx;
+    this.routeMasterGain();
+    this.radioFXInput = n.fxInputGain;
+    this.host.setSpatialInput(n.fxInputGain);
+    keepContextRunning(context);
   }
 }

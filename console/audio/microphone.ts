@@ -1,8 +1,15 @@
 // The microphone side of the engine: permission and device checks, one shared acquisition of the
 // stream, its processing chain on the tone context, and the recorder that restarts every 300 ms so
-// that every chunk is a whole file which decodes on its own.
-import type { AudioManager, VoicePayload } from './AudioManager';
+// that every chunk is a whole file which decodes on its own. The unit owns the stream, its chain,
+// the recorder and its timers, the device choice and the callbacks.
+import type { SignalDegradation, SignalNodes } from './signalDegradation';
 import { errorText, messageOf } from './errorText';
+
+/** An encoded voice chunk as the engine hands it to the core. */
+export interface VoicePayload {
+  data: string;
+  encoding: string;
+}
 
 export interface RecordingState {
   mediaRecorder: MediaRecorder | null;
@@ -71,42 +78,8 @@ const ERRORS = {
   },
 } as const;
 
-function report(engine: AudioManager, kind: keyof typeof ERRORS, fullError: unknown): void {
-  const callback = engine.onMicrophoneError;
-  if (!callback) return;
-  try {
-    callback({ ...ERRORS[kind], fullError });
-  } catch (err) {
-    console.warn('[mic] Microphone error callback failed:', err);
-  }
-}
-
 function mediaDevices(): MediaDevices | undefined {
   return typeof navigator === 'undefined' ? undefined : navigator.mediaDevices;
-}
-
-function cancelIdleRelease(engine: AudioManager): void {
-  if (engine._idleReleaseTimer) clearTimeout(engine._idleReleaseTimer);
-  engine._idleReleaseTimer = null;
-}
-
-function idleReleaseMs(engine: AudioManager): number {
-  return (engine.constructor as typeof AudioManager).IDLE_RELEASE_MS;
-}
-
-function armIdleRelease(engine: AudioManager, delayMs: number): void {
-  cancelIdleRelease(engine);
-  engine._idleReleaseTimer = setTimeout(() => {
-    engine._idleReleaseTimer = null;
-    engine.releaseMicStream();
-  }, Math.max(0, delayMs));
-}
-
-// A stream that opens after the transmission it was opened for has ended (a slow device, a press
-// released early, a re-acquisition) is let go when that transmission's release falls due.
-function armDueRelease(engine: AudioManager): void {
-  if (engine._idleReleaseDue === null || engine.recording.isRecording) return;
-  armIdleRelease(engine, engine._idleReleaseDue - Date.now());
 }
 
 // ---- Device list ----
@@ -144,114 +117,6 @@ function audioInputs(devices: MediaDeviceInfo[]): MediaDeviceInfo[] {
   return devices.filter((d) => d.kind === 'audioinput');
 }
 
-export async function setupMicrophone(engine: AudioManager, deviceId: string | undefined, attempt: number, maxRetries: number): Promise<boolean> {
-  if (deviceId !== undefined) {
-    const before = engine._lastDeviceId;
-    engine._lastDeviceId = deviceId;
-    if (deviceId !== before && engine.micStreamReady) engine.releaseMicStream();
-  }
-  const devices = mediaDevices();
-  if (!devices || typeof devices.enumerateDevices !== 'function') {
-    console.error('[mic] MediaDevices API not available');
-    report(engine, 'noMediaDevices', 'MediaDevices API not available in this browser');
-    return false;
-  }
-  if (typeof navigator.permissions?.query === 'function') {
-    try {
-      const status = await navigator.permissions.query({ name: 'microphone' as PermissionName });
-      console.log('[mic] Permission state: ' + status.state);
-      if (status.state === 'denied') {
-        console.error('[mic] Permission permanently denied');
-        report(engine, 'permanentlyDenied', 'Permission state: denied');
-        return false;
-      }
-    } catch (err) {
-      console.warn('[mic] Could not check microphone permissions:', err);
-    }
-  }
-  let inputs: MediaDeviceInfo[];
-  try {
-    inputs = audioInputs(await devices.enumerateDevices());
-  } catch (err) {
-    if (attempt < maxRetries) {
-      console.warn(`[mic] Device enumeration failed (attempt ${attempt + 1}/${maxRetries + 1}), retrying...`);
-      return engine.setupMicrophone(deviceId, attempt + 1, maxRetries);
-    }
-    console.error('[mic] Device enumeration failed:', err);
-    report(engine, 'enumerationFailed', errorText(err));
-    return false;
-  }
-  if (inputs.length === 0) {
-    console.warn('[mic] No audio inputs found, requesting permission probe...');
-    try {
-      const probe = await devices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
-      probe.getTracks().forEach((t) => t.stop());
-      inputs = audioInputs(await devices.enumerateDevices());
-    } catch (err) {
-      console.error('[mic] Permission probe failed:', err);
-      report(engine, 'probeDenied', errorText(err));
-      return false;
-    }
-    if (inputs.length === 0) {
-      console.error('[mic] No microphones found');
-      report(engine, 'noMicrophones', 'enumerateDevices returned 0 audioinput devices after permission probe');
-      return false;
-    }
-  }
-  const listed = groupMicrophones(inputs);
-  try {
-    engine.onMicrophonesAvailable?.(listed);
-  } catch (err) {
-    console.warn('[mic] Microphone list callback failed:', err);
-  }
-  installDeviceChangeHandler(engine, devices);
-  return true;
-}
-
-// ---- Device changes ----
-
-function installDeviceChangeHandler(engine: AudioManager, devices: MediaDevices): void {
-  if (engine._deviceChangeHandler) return;
-  const handler = () => {
-    void onDeviceChange(engine, devices);
-  };
-  engine._deviceChangeHandler = handler;
-  devices.addEventListener('devicechange', handler);
-}
-
-async function onDeviceChange(engine: AudioManager, devices: MediaDevices): Promise<void> {
-  try {
-    const inputs = audioInputs(await devices.enumerateDevices());
-    if (engine.onMicrophonesAvailable && inputs.length > 0) {
-      engine.onMicrophonesAvailable(inputs.map((d, i) => ({ deviceId: d.deviceId, label: inputLabel(d, i) })));
-    }
-    const track = engine.recording.stream?.getAudioTracks()[0];
-    if (track && track.readyState !== 'ended') return;
-    if (engine.recording.isRecording) {
-      engine._pendingDeviceSwitch = engine._lastDeviceId ?? '';
-      console.warn('[mic] Active track dead mid-TX — re-acquire deferred to stopRecording');
-    } else {
-      console.warn('[mic] Active track dead after device change, re-acquiring...');
-      await engine.ensureMicStream(engine._lastDeviceId);
-    }
-  } catch (err) {
-    console.error('[mic] Error handling device change: ' + messageOf(err));
-  }
-}
-
-// ---- Stream acquisition ----
-
-export function ensureMicStream(engine: AudioManager, deviceId: string | undefined): Promise<boolean> {
-  cancelIdleRelease(engine);
-  if (engine.micStreamReady) return Promise.resolve(true);
-  if (engine._acquirePromise) return engine._acquirePromise;
-  const acquisition = acquire(engine, deviceId ?? engine._lastDeviceId).finally(() => {
-    if (engine._acquirePromise === acquisition) engine._acquirePromise = null;
-  });
-  engine._acquirePromise = acquisition;
-  return acquisition;
-}
-
 function constraints(deviceId: string | undefined): MediaStreamConstraints {
   // latency is a constraint of the platform that the DOM typings do not list.
   const audio: MediaTrackConstraints & { latency?: ConstrainDouble } = {
@@ -266,126 +131,6 @@ function constraints(deviceId: string | undefined): MediaStreamConstraints {
   return { audio };
 }
 
-async function acquire(engine: AudioManager, deviceId: string | undefined): Promise<boolean> {
-  try {
-    const held = engine.recording.stream;
-    if (engine.recording.isRecording && held) {
-      const current = held.getAudioTracks()[0]?.getSettings?.().deviceId;
-      if (current && deviceId && current !== deviceId) {
-        engine._pendingDeviceSwitch = deviceId;
-        console.log('[mic] Device switch deferred — recording in progress');
-        return true;
-      }
-      buildMicNormChain(engine, held);
-      return true;
-    }
-    dropStream(engine);
-    const generation = engine._acquireGeneration;
-    const devices = mediaDevices();
-    if (!devices || typeof devices.getUserMedia !== 'function') throw new Error('getUserMedia is not available');
-    let stream: MediaStream;
-    try {
-      stream = await devices.getUserMedia(constraints(deviceId));
-    } catch (err) {
-      if ((err as { name?: unknown })?.name !== 'OverconstrainedError') throw err;
-      console.warn('[mic] Device constraint failed, falling back to default microphone');
-      try {
-        stream = await devices.getUserMedia(constraints(undefined));
-      } catch (fallbackErr) {
-        console.error('[mic] Fallback mic setup also failed:', fallbackErr);
-        report(engine, 'fallbackFailed', errorText(fallbackErr));
-        return false;
-      }
-    }
-    if (generation !== engine._acquireGeneration) {
-      // Released while the request was pending: this stream is nobody's.
-      stream.getTracks().forEach((t) => t.stop());
-      return false;
-    }
-    engine.recording.stream = stream;
-    buildMicNormChain(engine, stream);
-    watchTrackEnd(engine, stream, generation);
-    armDueRelease(engine);
-    return true;
-  } catch (err) {
-    console.error('[audio] Microphone stream acquisition failed:', err);
-    report(engine, 'acquisitionFailed', errorText(err));
-    return false;
-  }
-}
-
-function watchTrackEnd(engine: AudioManager, stream: MediaStream, generation: number): void {
-  const track = stream.getAudioTracks()[0];
-  if (!track) return;
-  track.addEventListener('ended', () => {
-    // A track of a stream released since then is none of our business.
-    if (generation !== engine._acquireGeneration) return;
-    console.warn('[mic] Audio track ended unexpectedly (device may have been disconnected)');
-    engine.recording.isRecording = false;
-    engine.recording.stream = null;
-    teardownMicNormChain(engine);
-    report(engine, 'disconnected', 'MediaStreamTrack ended event fired');
-    setTimeout(() => {
-      engine.ensureMicStream(engine._lastDeviceId).catch((err: unknown) => {
-        console.warn('[mic] Automatic microphone re-setup failed: ' + messageOf(err));
-      });
-    }, RECOVERY_DELAY_MS);
-  });
-}
-
-export function releaseMicStream(engine: AudioManager): void {
-  engine._idleReleaseDue = null;
-  dropStream(engine);
-}
-
-function dropStream(engine: AudioManager): void {
-  cancelIdleRelease(engine);
-  engine._acquireGeneration += 1;
-  for (const track of engine.recording.stream?.getTracks() ?? []) {
-    try {
-      track.stop();
-    } catch {
-      // An ended track needs no stop.
-    }
-  }
-  engine.recording.stream = null;
-  teardownMicNormChain(engine);
-}
-
-// ---- Processing chain ----
-
-// The media-stream source feeding the chain, so that a teardown also lets go of the stream.
-const micSources = new WeakMap<AudioManager, MediaStreamAudioSourceNode>();
-
-export function buildMicNormChain(engine: AudioManager, stream: MediaStream): void {
-  teardownMicNormChain(engine);
-  const context = engine.getToneAudioContext();
-  const source = context.createMediaStreamSource(stream);
-  const highpass = context.createBiquadFilter();
-  highpass.type = 'highpass';
-  highpass.frequency.value = 80;
-  highpass.Q.value = 0.7;
-  const compressor = dynamics(context, -18, 12, 6, 0.02, 0.4);
-  const limiter = dynamics(context, -3, 0, 20, 0.002, 0.08);
-  const gain = context.createGain();
-  gain.gain.value = 1;
-  const signal = engine.createSignalDegradationNodes(context, { includeNoise: false });
-  const destination = context.createMediaStreamDestination();
-  source.connect(highpass);
-  highpass.connect(compressor);
-  compressor.connect(limiter);
-  limiter.connect(gain);
-  gain.connect(signal.highpass);
-  signal.volume.connect(destination);
-  micSources.set(engine, source);
-  engine.micHighpass = highpass;
-  engine.micCompressor = compressor;
-  engine.micLimiter = limiter;
-  engine.micGain = gain;
-  engine._micSignalNodes = signal;
-  engine.micDestination = destination;
-}
-
 function dynamics(context: BaseAudioContext, threshold: number, knee: number, ratio: number, attack: number, release: number): DynamicsCompressorNode {
   const node = context.createDynamicsCompressor();
   node.threshold.value = threshold;
@@ -394,37 +139,6 @@ function dynamics(context: BaseAudioContext, threshold: number, knee: number, ra
   node.attack.value = attack;
   node.release.value = release;
   return node;
-}
-
-export function teardownMicNormChain(engine: AudioManager): void {
-  const signal = engine._micSignalNodes;
-  const nodes: Array<AudioNode | null | undefined> = [
-    micSources.get(engine),
-    engine.micHighpass,
-    engine.micCompressor,
-    engine.micLimiter,
-    engine.micGain,
-    engine.micDestination,
-    signal?.highpass,
-    signal?.lowpass,
-    signal?.crusherGate,
-    signal?.crusher,
-    signal?.volume,
-  ];
-  for (const node of nodes) {
-    try {
-      node?.disconnect();
-    } catch {
-      // Already disconnected.
-    }
-  }
-  micSources.delete(engine);
-  engine.micHighpass = null;
-  engine.micCompressor = null;
-  engine.micLimiter = null;
-  engine.micGain = null;
-  engine.micDestination = null;
-  engine._micSignalNodes = null;
 }
 
 // ---- Recorder ----
@@ -441,99 +155,6 @@ export function chooseMimeType(): string | undefined {
   const type = PREFERRED_MIME_TYPES.find(supported);
   if (!type) console.warn('[mic] No preferred MIME type supported, falling back to browser default');
   return type;
-}
-
-export function startRecording(engine: AudioManager, onChunk: (chunk: Blob) => void): boolean {
-  cancelIdleRelease(engine);
-  const recording = engine.recording;
-  if (recording.isRecording) return true;
-  const destination = engine.micDestination;
-  if (!destination) {
-    console.error('[audio] No mic chain — stream was not acquired before PTT');
-    report(engine, 'notReady', 'startRecording called but mic normalization chain does not exist');
-    engine.ensureMicStream(engine._lastDeviceId).catch(() => {});
-    return false;
-  }
-  const mimeType = chooseMimeType();
-  let recorder: MediaRecorder;
-  try {
-    const options: MediaRecorderOptions = { audioBitsPerSecond: RECORDER_BITS_PER_SECOND };
-    if (mimeType) options.mimeType = mimeType;
-    recorder = new MediaRecorder(destination.stream, options);
-  } catch (err) {
-    console.error('[mic] MediaRecorder could not be created:', err);
-    return false;
-  }
-  recorder.ondataavailable = (event: BlobEvent) => {
-    if (!event.data || event.data.size <= 0) return;
-    try {
-      onChunk(event.data);
-    } catch (err) {
-      console.error('[mic] Recorder chunk handler failed:', err);
-    }
-  };
-  recorder.onerror = (event: Event) => {
-    const carried = (event as Event & { error?: { name?: string; message?: string } }).error;
-    const name = carried?.name || 'Unknown';
-    const text = carried?.message || 'MediaRecorder error';
-    console.error('[mic] MediaRecorder runtime error: ' + name + ' - ' + text);
-    recording.isRecording = false;
-    report(engine, 'recorderFailed', name + ': ' + text);
-    setTimeout(() => {
-      engine.ensureMicStream(engine._lastDeviceId).catch((err: unknown) => {
-        console.warn('[mic] Microphone re-acquisition failed after recorder error: ' + messageOf(err));
-      });
-    }, RECOVERY_DELAY_MS);
-  };
-  try {
-    recorder.start();
-  } catch (err) {
-    console.error('[mic] MediaRecorder could not start:', err);
-    return false;
-  }
-  recording.mediaRecorder = recorder;
-  recording.isRecording = true;
-  engine._idleReleaseDue = null;
-  // Each stop hands over everything since the last start as one whole file.
-  const cycle = () => {
-    recording.recordCycleTimer = null;
-    if (!recording.isRecording || recorder.state !== 'recording') return;
-    try {
-      recorder.stop();
-      recorder.start();
-    } catch (err) {
-      console.error('[mic] Recorder restart failed:', err);
-      return;
-    }
-    recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
-  };
-  recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
-  return true;
-}
-
-export function stopRecording(engine: AudioManager): void {
-  const recording = engine.recording;
-  recording.isRecording = false;
-  if (recording.recordCycleTimer) clearTimeout(recording.recordCycleTimer);
-  recording.recordCycleTimer = null;
-  const recorder = recording.mediaRecorder;
-  try {
-    if (recorder && recorder.state === 'recording') recorder.stop();
-  } catch (err) {
-    console.warn('[mic] Recorder stop failed:', err);
-  }
-  recording.mediaRecorder = null;
-  engine._idleReleaseDue = Date.now() + idleReleaseMs(engine);
-  if (engine._pendingDeviceSwitch !== undefined) {
-    const target = engine._pendingDeviceSwitch === '' ? engine._lastDeviceId : engine._pendingDeviceSwitch;
-    engine._pendingDeviceSwitch = undefined;
-    // A held stream that is dead or on another device would make the acquisition a no-op.
-    if (recording.stream && !isLiveOn(recording.stream, target)) dropStream(engine);
-    engine.ensureMicStream(target).catch(() => {});
-    return;
-  }
-  // Also while the stream is still being opened: the release then drops what arrives.
-  armIdleRelease(engine, idleReleaseMs(engine));
 }
 
 function isLiveOn(stream: MediaStream, deviceId: string | undefined): boolean {
@@ -567,4 +188,425 @@ export function processRecordingChunk(chunk: Blob): Promise<VoicePayload | null>
       resolve(null);
     }
   });
+}
+
+/** What the microphone needs of the engine it records for. */
+export interface MicrophoneHost {
+  /** How long after a transmission the stream is let go, in ms. */
+  idleReleaseMs(): number;
+  // The engine's members, so that a wrapper of one is used.
+  getToneAudioContext(): AudioContext;
+  createSignalDegradationNodes(context: BaseAudioContext, options?: { includeNoise?: boolean }): SignalNodes;
+  setupMicrophone(deviceId: string | undefined, attempt: number, maxRetries: number): Promise<boolean>;
+  ensureMicStream(deviceId?: string): Promise<boolean>;
+  releaseMicStream(): void;
+}
+
+export class Microphone {
+  recording: RecordingState = { mediaRecorder: null, stream: null, isRecording: false, recordCycleTimer: null };
+  micHighpass: BiquadFilterNode | null = null;
+  micCompressor: DynamicsCompressorNode | null = null;
+  micLimiter: DynamicsCompressorNode | null = null;
+  micGain: GainNode | null = null;
+  micDestination: MediaStreamAudioDestinationNode | null = null;
+  _deviceChangeHandler: (() => void) | null = null;
+  _idleReleaseTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Wall-clock ms at which the stream is to be let go: 30 s after the last transmission. */
+  _idleReleaseDue: number | null = null;
+  _acquirePromise: Promise<boolean> | null = null;
+  _acquireGeneration = 0;
+  _pendingDeviceSwitch: string | undefined = undefined;
+  _lastDeviceId: string | undefined = undefined;
+  onMicrophonesAvailable: ((microphones: MicrophoneInfo[]) => void) | null = null;
+  onMicrophoneError: ((error: MicrophoneError) => void) | null = null;
+  // The media-stream source feeding the chain, so that a teardown also lets go of the stream.
+  private source: MediaStreamAudioSourceNode | null = null;
+
+  constructor(
+    private readonly host: MicrophoneHost,
+    private readonly stage: Pick<SignalDegradation, 'micNodes'>,
+  ) {}
+
+  get streamReady(): boolean {
+    return this.recording.stream !== null && this.micDestination !== null;
+  }
+
+  private report(kind: keyof typeof ERRORS, fullError: unknown): void {
+    const callback = this.onMicrophoneError;
+    if (!callback) return;
+    try {
+      callback({ ...ERRORS[kind], fullError });
+    } catch (err) {
+      console.warn('[mic] Microphone error callback failed:', err);
+    }
+  }
+
+  private cancelIdleRelease(): void {
+    if (this._idleReleaseTimer) clearTimeout(this._idleReleaseTimer);
+    this._idleReleaseTimer = null;
+  }
+
+  private armIdleRelease(delayMs: number): void {
+    this.cancelIdleRelease();
+    this._idleReleaseTimer = setTimeout(() => {
+      this._idleReleaseTimer = null;
+      this.host.releaseMicStream();
+    }, Math.max(0, delayMs));
+  }
+
+  // A stream that opens after the transmission it was opened for has ended (a slow device, a press
+  // released early, a re-acquisition) is let go when that transmission's release falls due.
+  private armDueRelease(): void {
+    if (this._idleReleaseDue === null || this.recording.isRecording) return;
+    this.armIdleRelease(this._idleReleaseDue - Date.now());
+  }
+
+  async setup(deviceId: string | undefined, attempt: number, maxRetries: number): Promise<boolean> {
+    if (deviceId !== undefined) {
+      const before = this._lastDeviceId;
+      this._lastDeviceId = deviceId;
+      if (deviceId !== before && this.streamReady) this.host.releaseMicStream();
+    }
+    const devices = mediaDevices();
+    if (!devices || typeof devices.enumerateDevices !== 'function') {
+      console.error('[mic] MediaDevices API not available');
+      this.report('noMediaDevices', 'MediaDevices API not available in this browser');
+      return false;
+    }
+    if (typeof navigator.permissions?.query === 'function') {
+      try {
+        const status = await navigator.permissions.query({ name: 'microphone' as PermissionName });
+        console.log('[mic] Permission state: ' + status.state);
+        if (status.state === 'denied') {
+          console.error('[mic] Permission permanently denied');
+          this.report('permanentlyDenied', 'Permission state: denied');
+          return false;
+        }
+      } catch (err) {
+        console.warn('[mic] Could not check microphone permissions:', err);
+      }
+    }
+    let inputs: MediaDeviceInfo[];
+    try {
+      inputs = audioInputs(await devices.enumerateDevices());
+    } catch (err) {
+      if (attempt < maxRetries) {
+        console.warn(`[mic] Device enumeration failed (attempt ${attempt + 1}/${maxRetries + 1}), retrying...`);
+        return this.host.setupMicrophone(deviceId, attempt + 1, maxRetries);
+      }
+      console.error('[mic] Device enumeration failed:', err);
+      this.report('enumerationFailed', errorText(err));
+      return false;
+    }
+    if (inputs.length === 0) {
+      console.warn('[mic] No audio inputs found, requesting permission probe...');
+      try {
+        const probe = await devices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+        probe.getTracks().forEach((t) => t.stop());
+        inputs = audioInputs(await devices.enumerateDevices());
+      } catch (err) {
+        console.error('[mic] Permission probe failed:', err);
+        this.report('probeDenied', errorText(err));
+        return false;
+      }
+      if (inputs.length === 0) {
+        console.error('[mic] No microphones found');
+        this.report('noMicrophones', 'enumerateDevices returned 0 audioinput devices after permission probe');
+        return false;
+      }
+    }
+    const listed = groupMicrophones(inputs);
+    try {
+      this.onMicrophonesAvailable?.(listed);
+    } catch (err) {
+      console.warn('[mic] Microphone list callback failed:', err);
+    }
+    this.installDeviceChangeHandler(devices);
+    return true;
+  }
+
+  // ---- Device changes ----
+
+  private installDeviceChangeHandler(devices: MediaDevices): void {
+    if (this._deviceChangeHandler) return;
+    const handler = () => {
+      void this.onDeviceChange(devices);
+    };
+    this._deviceChangeHandler = handler;
+    devices.addEventListener('devicechange', handler);
+  }
+
+  private async onDeviceChange(devices: MediaDevices): Promise<void> {
+    try {
+      const inputs = audioInputs(await devices.enumerateDevices());
+      if (this.onMicrophonesAvailable && inputs.length > 0) {
+        this.onMicrophonesAvailable(inputs.map((d, i) => ({ deviceId: d.deviceId, label: inputLabel(d, i) })));
+      }
+      const track = this.recording.stream?.getAudioTracks()[0];
+      if (track && track.readyState !== 'ended') return;
+      if (this.recording.isRecording) {
+        this._pendingDeviceSwitch = this._lastDeviceId ?? '';
+        console.warn('[mic] Active track dead mid-TX — re-acquire deferred to stopRecording');
+      } else {
+        console.warn('[mic] Active track dead after device change, re-acquiring...');
+        await this.host.ensureMicStream(this._lastDeviceId);
+      }
+    } catch (err) {
+      console.error('[mic] Error handling device change: ' + messageOf(err));
+    }
+  }
+
+  // ---- Stream acquisition ----
+
+  ensureStream(deviceId: string | undefined): Promise<boolean> {
+    this.cancelIdleRelease();
+    if (this.streamReady) return Promise.resolve(true);
+    if (this._acquirePromise) return this._acquirePromise;
+    const acquisition = this.acquire(deviceId ?? this._lastDeviceId).finally(() => {
+      if (this._acquirePromise === acquisition) this._acquirePromise = null;
+    });
+    this._acquirePromise = acquisition;
+    return acquisition;
+  }
+
+  private async acquire(deviceId: string | undefined): Promise<boolean> {
+    try {
+      const held = this.recording.stream;
+      if (this.recording.isRecording && held) {
+        const current = held.getAudioTracks()[0]?.getSettings?.().deviceId;
+        if (current && deviceId && current !== deviceId) {
+          this._pendingDeviceSwitch = deviceId;
+          console.log('[mic] Device switch deferred — recording in progress');
+          return true;
+        }
+        this.buildChain(held);
+        return true;
+      }
+      this.dropStream();
+      const generation = this._acquireGeneration;
+      const devices = mediaDevices();
+      if (!devices || typeof devices.getUserMedia !== 'function') throw new Error('getUserMedia is not available');
+      let stream: MediaStream;
+      try {
+        stream = await devices.getUserMedia(constraints(deviceId));
+      } catch (err) {
+        if ((err as { name?: unknown })?.name !== 'OverconstrainedError') throw err;
+        console.warn('[mic] Device constraint failed, falling back to default microphone');
+        try {
+          stream = await devices.getUserMedia(constraints(undefined));
+        } catch (fallbackErr) {
+          console.error('[mic] Fallback mic setup also failed:', fallbackErr);
+          this.report('fallbackFailed', errorText(fallbackErr));
+          return false;
+        }
+      }
+      if (generation !== this._acquireGeneration) {
+        // Released while the request was pending: this stream is nobody's.
+        stream.getTracks().forEach((t) => t.stop());
+        return false;
+      }
+      this.recording.stream = stream;
+      this.buildChain(stream);
+      this.watchTrackEnd(stream, generation);
+      this.armDueRelease();
+      return true;
+    } catch (err) {
+      console.error('[audio] Microphone stream acquisition failed:', err);
+      this.report('acquisitionFailed', errorText(err));
+      return false;
+    }
+  }
+
+  private watchTrackEnd(stream: MediaStream, generation: number): void {
+    const track = stream.getAudioTracks()[0];
+    if (!track) return;
+    track.addEventListener('ended', () => {
+      // A track of a stream released since then is none of our business.
+      if (generation !== this._acquireGeneration) return;
+      console.warn('[mic] Audio track ended unexpectedly (device may have been disconnected)');
+      this.recording.isRecording = false;
+      this.recording.stream = null;
+      this.teardownChain();
+      this.report('disconnected', 'MediaStreamTrack ended event fired');
+      setTimeout(() => {
+        this.host.ensureMicStream(this._lastDeviceId).catch((err: unknown) => {
+          console.warn('[mic] Automatic microphone re-setup failed: ' + messageOf(err));
+        });
+      }, RECOVERY_DELAY_MS);
+    });
+  }
+
+  release(): void {
+    this._idleReleaseDue = null;
+    this.dropStream();
+  }
+
+  private dropStream(): void {
+    this.cancelIdleRelease();
+    this._acquireGeneration += 1;
+    for (const track of this.recording.stream?.getTracks() ?? []) {
+      try {
+        track.stop();
+      } catch {
+        // An ended track needs no stop.
+      }
+    }
+    this.recording.stream = null;
+    this.teardownChain();
+  }
+
+  // ---- Processing chain ----
+
+  buildChain(stream: MediaStream): void {
+    this.teardownChain();
+    const context = this.host.getToneAudioContext();
+    const source = context.createMediaStreamSource(stream);
+    const highpass = context.createBiquadFilter();
+    highpass.type = 'highpass';
+    highpass.frequency.value = 80;
+    highpass.Q.value = 0.7;
+    const compressor = dynamics(context, -18, 12, 6, 0.02, 0.4);
+    const limiter = dynamics(context, -3, 0, 20, 0.002, 0.08);
+    const gain = context.createGain();
+    gain.gain.value = 1;
+    const signal = this.host.createSignalDegradationNodes(context, { includeNoise: false });
+    const destination = context.createMediaStreamDestination();
+    source.connect(highpass);
+    highpass.connect(compressor);
+    compressor.connect(limiter);
+    limiter.connect(gain);
+    gain.connect(signal.highpass);
+    signal.volume.connect(destination);
+    this.source = source;
+    this.micHighpass = highpass;
+    this.micCompressor = compressor;
+    this.micLimiter = limiter;
+    this.micGain = gain;
+    this.stage.micNodes = signal;
+    this.micDestination = destination;
+  }
+
+  teardownChain(): void {
+    const signal = this.stage.micNodes;
+    const nodes: Array<AudioNode | null | undefined> = [
+      this.source,
+      this.micHighpass,
+      this.micCompressor,
+      this.micLimiter,
+      this.micGain,
+      this.micDestination,
+      signal?.highpass,
+      signal?.lowpass,
+      signal?.crusherGate,
+      signal?.crusher,
+      signal?.volume,
+    ];
+    for (const node of nodes) {
+      try {
+        node?.disconnect();
+      } catch {
+        // Already disconnected.
+      }
+    }
+    this.source = null;
+    this.micHighpass = null;
+    this.micCompressor = null;
+    this.micLimiter = null;
+    this.micGain = null;
+    this.micDestination = null;
+    this.stage.micNodes = null;
+  }
+
+  startRecording(onChunk: (chunk: Blob) => void): boolean {
+    this.cancelIdleRelease();
+    const recording = this.recording;
+    if (recording.isRecording) return true;
+    const destination = this.micDestination;
+    if (!destination) {
+      console.error('[audio] No mic chain — stream was not acquired before PTT');
+      this.report('notReady', 'startRecording called but mic normalization chain does not exist');
+      this.host.ensureMicStream(this._lastDeviceId).catch(() => {});
+      return false;
+    }
+    const mimeType = chooseMimeType();
+    let recorder: MediaRecorder;
+    try {
+      const options: MediaRecorderOptions = { audioBitsPerSecond: RECORDER_BITS_PER_SECOND };
+      if (mimeType) options.mimeType = mimeType;
+      recorder = new MediaRecorder(destination.stream, options);
+    } catch (err) {
+      console.error('[mic] MediaRecorder could not be created:', err);
+      return false;
+    }
+    recorder.ondataavailable = (event: BlobEvent) => {
+      if (!event.data || event.data.size <= 0) return;
+      try {
+        onChunk(event.data);
+      } catch (err) {
+        console.error('[mic] Recorder chunk handler failed:', err);
+      }
+    };
+    recorder.onerror = (event: Event) => {
+      const carried = (event as Event & { error?: { name?: string; message?: string } }).error;
+      const name = carried?.name || 'Unknown';
+      const text = carried?.message || 'MediaRecorder error';
+      console.error('[mic] MediaRecorder runtime error: ' + name + ' - ' + text);
+      recording.isRecording = false;
+      this.report('recorderFailed', name + ': ' + text);
+      setTimeout(() => {
+        this.host.ensureMicStream(this._lastDeviceId).catch((err: unknown) => {
+          console.warn('[mic] Microphone re-acquisition failed after recorder error: ' + messageOf(err));
+        });
+      }, RECOVERY_DELAY_MS);
+    };
+    try {
+      recorder.start();
+    } catch (err) {
+      console.error('[mic] MediaRecorder could not start:', err);
+      return false;
+    }
+    recording.mediaRecorder = recorder;
+    recording.isRecording = true;
+    this._idleReleaseDue = null;
+    // Each stop hands over everything since the last start as one whole file.
+    const cycle = () => {
+      recording.recordCycleTimer = null;
+      if (!recording.isRecording || recorder.state !== 'recording') return;
+      try {
+        recorder.stop();
+        recorder.start();
+      } catch (err) {
+        console.error('[mic] Recorder restart failed:', err);
+        return;
+      }
+      recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
+    };
+    recording.recordCycleTimer = setTimeout(cycle, RECORD_CYCLE_MS);
+    return true;
+  }
+
+  stopRecording(): void {
+    const recording = this.recording;
+    recording.isRecording = false;
+    if (recording.recordCycleTimer) clearTimeout(recording.recordCycleTimer);
+    recording.recordCycleTimer = null;
+    const recorder = recording.mediaRecorder;
+    try {
+      if (recorder && recorder.state === 'recording') recorder.stop();
+    } catch (err) {
+      console.warn('[mic] Recorder stop failed:', err);
+    }
+    recording.mediaRecorder = null;
+    this._idleReleaseDue = Date.now() + this.host.idleReleaseMs();
+    if (this._pendingDeviceSwitch !== undefined) {
+      const target = this._pendingDeviceSwitch === '' ? this._lastDeviceId : this._pendingDeviceSwitch;
+      this._pendingDeviceSwitch = undefined;
+      // A held stream that is dead or on another device would make the acquisition a no-op.
+      if (recording.stream && !isLiveOn(recording.stream, target)) this.dropStream();
+      this.host.ensureMicStream(target).catch(() => {});
+      return;
+    }
+    // Also while the stream is still being opened: the release then drops what arrives.
+    this.armIdleRelease(this.host.idleReleaseMs());
+  }
 }

@@ -2,7 +2,10 @@
 // wrapped and one is added. The wrappers read `p25Enabled` on every call, so the server can switch
 // the path on and off at any time. Every transmit failure sends that chunk on the recorder path;
 // every receive failure drops the packet.
-import type { AudioManager, VoicePayload } from './AudioManager';
+import type { RecordingState, VoicePayload } from './microphone';
+import type { RadioFxConfig } from './radioFx';
+import type { SignalNodes } from './signalDegradation';
+import type { VoiceBuffer } from './voicePlayback';
 import { P25DecoderPool } from './p25Decoder';
 import { P25Encoder } from './p25Encoder';
 import { MicTap, prepareMicTap } from './p25MicTap';
@@ -13,11 +16,36 @@ const FINAL_CHUNK_WAIT_MS = 1000;
 // A speaker's codec instance is given back after this long without a packet (16 instances in all).
 const IDLE_DECODER_RELEASE_MS = 5000;
 
-type Own = Pick<AudioManager, 'startRecording' | 'processRecordingChunk' | 'stopRecording' | 'playAudio' | 'stopAudio' | 'stopAllAudio'>;
+/** What the P25 path reads, keeps and wraps of an audio engine. */
+export interface P25Engine {
+  radioFxConfig: RadioFxConfig;
+  recording: RecordingState;
+  /** The processed microphone's stages; the tap listens at the one that feeds the recorder. */
+  _micSignalNodes: SignalNodes | null;
+  audioBuffers: Map<string, VoiceBuffer>;
+  _p25DecoderPool: P25DecoderPool | null;
+  _p25Encoder: P25Encoder | null;
+  _p25FlushPacket: VoicePayload | null;
+  _p25TailPending: Promise<void> | null;
+  getAndClearP25FlushPacket?: () => VoicePayload | null;
+  getAudioContext(): AudioContext;
+  getToneAudioContext(): AudioContext;
+  resumeAudioContext(): Promise<void>;
+  isUserBlocked(key: string): boolean;
+  queueDecodedVoiceBuffer(key: string, buffer: AudioBuffer): void;
+  startRecording(onChunk: (chunk: Blob) => void): boolean;
+  processRecordingChunk(chunk: Blob): Promise<VoicePayload | null>;
+  stopRecording(): void;
+  playAudio(key: string, source: string, third?: unknown, loop?: boolean): void;
+  stopAudio(key: string): void;
+  stopAllAudio(): void;
+}
+
+type Own = Pick<P25Engine, 'startRecording' | 'processRecordingChunk' | 'stopRecording' | 'playAudio' | 'stopAudio' | 'stopAllAudio'>;
 
 const settled = () => undefined;
 
-function p25On(engine: AudioManager): boolean {
+function p25On(engine: P25Engine): boolean {
   try {
     return Boolean(engine.radioFxConfig && engine.radioFxConfig.p25Enabled);
   } catch {
@@ -42,7 +70,7 @@ function finalChunkDelivered(recorder: MediaRecorder | null): Promise<void> {
 }
 
 class P25Path {
-  private readonly engine: AudioManager;
+  private readonly engine: P25Engine;
   private readonly own: Own;
   // Chunks are converted one after the other, in recording order, and the tail after them.
   private transmitQueue: Promise<unknown> = Promise.resolve();
@@ -53,7 +81,7 @@ class P25Path {
   private currentTap: MicTap | null = null;
   private readonly chunkTaps = new WeakMap<Blob, MicTap>();
 
-  constructor(engine: AudioManager, own: Own) {
+  constructor(engine: P25Engine, own: Own) {
     this.engine = engine;
     this.own = own;
     this.prepareTap();
@@ -322,7 +350,7 @@ class P25Path {
 }
 
 /** Adds the P25 voice path to an engine; an engine that already carries it is left as it is. */
-export function patchAudioManagerForP25(engine: AudioManager): void {
+export function patchAudioManagerForP25(engine: P25Engine): void {
   if (!engine || typeof engine.getAndClearP25FlushPacket === 'function') return;
   const own: Own = {
     startRecording: engine.startRecording.bind(engine),

@@ -1,6 +1,6 @@
 // Signal degradation: a weak signal narrows the band, holds samples and drops out. One stage sits
 // behind the voice level on the playback context, one in the microphone chain on the tone context.
-import type { AudioManager } from './AudioManager';
+// The unit owns both stages, the settings they follow and the contexts the processor is loaded into.
 import { playbackLibrary } from './howlerAdapter';
 import { SIGNAL_DEGRADATION_PROCESSOR_SOURCE } from './signalDegradationProcessor';
 import { clamp } from './radioFx';
@@ -86,106 +86,163 @@ function makeCrusher(context: BaseAudioContext, p: SignalDegradationParams): Aud
   return crusher;
 }
 
-/** One stage, connected inside: highpass -> lowpass -> gate -> (crusher) -> volume. */
-export function createSignalDegradationNodes(
-  engine: AudioManager,
-  context: BaseAudioContext,
-  _options: { includeNoise?: boolean } = {},
-): SignalNodes {
-  const p = engine._computeSignalDegradationParams();
-  const highpass = context.createBiquadFilter();
-  highpass.type = 'highpass';
-  highpass.frequency.value = highpassFrequency(p);
-  highpass.Q.value = 0.7;
-  const lowpass = context.createBiquadFilter();
-  lowpass.type = 'lowpass';
-  lowpass.frequency.value = Math.min(p.lowpass, context.sampleRate / 2);
-  lowpass.Q.value = 0.7;
-  const crusherGate = context.createGain();
-  crusherGate.gain.value = 1;
-  const volume = context.createGain();
-  volume.gain.value = p.volume;
-  let crusher: AudioWorkletNode | null = null;
-  if (engine._workletContexts.has(context)) {
+/** What the stages need of the engine: the contexts they run on, as the engine holds them. */
+export interface SignalHost {
+  /** The playback context, or null before there is one. */
+  playbackContext(): BaseAudioContext | null;
+  /** The tone context the microphone chain runs on, or null before there is one. */
+  toneContext(): BaseAudioContext | null;
+}
+
+export class SignalDegradation {
+  strength = 5;
+  enabled = true;
+  intensity = 25;
+  readonly workletContexts = new WeakSet<BaseAudioContext>();
+  readonly pendingWorkletContexts = new WeakSet<BaseAudioContext>();
+  /** The stage behind the voice level on the playback context. */
+  rxNodes: SignalNodes | null = null;
+  /** The stage in the microphone chain on the tone context. */
+  micNodes: SignalNodes | null = null;
+
+  constructor(private readonly host: SignalHost) {}
+
+  params(): SignalDegradationParams {
+    return computeSignalDegradationParams(this.enabled, this.strength, this.intensity);
+  }
+
+  setStrength(value: number | string): void {
+    const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+    const strength = clamp(typeof n === 'number' && !Number.isNaN(n) ? n : 5, 1, 5);
+    if (strength === this.strength) return;
+    this.strength = strength;
+    this.apply();
+  }
+
+  setEnabled(enabled: unknown): void {
+    this.enabled = Boolean(enabled);
+    this.apply();
+  }
+
+  setIntensity(value: number): void {
+    if (typeof value !== 'number' || Number.isNaN(value)) {
+      console.warn('[signal] Ignoring a signal degradation intensity that is not a number:', value);
+      return;
+    }
+    this.intensity = clamp(value, 0, 100);
+    this.apply();
+  }
+
+  /** One stage, connected inside: highpass -> lowpass -> gate -> (crusher) -> volume. */
+  createNodes(context: BaseAudioContext, _options: { includeNoise?: boolean } = {}): SignalNodes {
+    const p = this.params();
+    const highpass = context.createBiquadFilter();
+    highpass.type = 'highpass';
+    highpass.frequency.value = highpassFrequency(p);
+    highpass.Q.value = 0.7;
+    const lowpass = context.createBiquadFilter();
+    lowpass.type = 'lowpass';
+    lowpass.frequency.value = Math.min(p.lowpass, context.sampleRate / 2);
+    lowpass.Q.value = 0.7;
+    const crusherGate = context.createGain();
+    crusherGate.gain.value = 1;
+    const volume = context.createGain();
+    volume.gain.value = p.volume;
+    let crusher: AudioWorkletNode | null = null;
+    if (this.workletContexts.has(context)) {
+      try {
+        crusher = makeCrusher(context, p);
+      } catch (err) {
+        console.warn('[signal] Could not create the crusher, the stage runs without it:', err);
+        crusher = null;
+      }
+    }
+    highpass.connect(lowpass);
+    lowpass.connect(crusherGate);
+    if (crusher) {
+      crusherGate.connect(crusher);
+      crusher.connect(volume);
+    } else {
+      crusherGate.connect(volume);
+    }
+    return { highpass, lowpass, crusherGate, crusher, volume };
+  }
+
+  /** Loads the processor into a context once; a refused load leaves the context free to try again. */
+  registerWorklet(context: BaseAudioContext | null | undefined): void {
+    if (!context) return;
+    const worklet = (context as { audioWorklet?: AudioWorklet }).audioWorklet;
+    if (!worklet || typeof worklet.addModule !== 'function') return;
+    if (this.workletContexts.has(context) || this.pendingWorkletContexts.has(context)) return;
+    this.pendingWorkletContexts.add(context);
+    let url: string;
     try {
-      crusher = makeCrusher(context, p);
+      url = URL.createObjectURL(new Blob([SIGNAL_DEGRADATION_PROCESSOR_SOURCE], { type: 'application/javascript' }));
     } catch (err) {
-      console.warn('[signal] Could not create the crusher, the stage runs without it:', err);
-      crusher = null;
+      this.pendingWorkletContexts.delete(context);
+      console.warn('[signal] AudioWorklet registration failed:', err);
+      return;
+    }
+    worklet.addModule(url).then(
+      () => {
+        URL.revokeObjectURL(url);
+        this.pendingWorkletContexts.delete(context);
+        this.workletContexts.add(context);
+        console.log('[signal] AudioWorklet registered');
+        if (context === playbackLibrary.context()) this.wireCrusherIntoRx(context);
+      },
+      (err: unknown) => {
+        URL.revokeObjectURL(url);
+        this.pendingWorkletContexts.delete(context);
+        console.warn('[signal] AudioWorklet registration failed:', err);
+      },
+    );
+  }
+
+  // The RX stage was built before the processor existed: fade its gate out, put the crusher in,
+  // and fade back in, so a running chain does not click.
+  private wireCrusherIntoRx(context: BaseAudioContext): void {
+    const nodes = this.rxNodes;
+    if (!nodes || nodes.crusher) return;
+    try {
+      const crusher = makeCrusher(context, this.params());
+      nodes.crusher = crusher;
+      const gate = nodes.crusherGate.gain;
+      const t = context.currentTime;
+      gate.cancelScheduledValues(t);
+      gate.setValueAtTime(gate.value, t);
+      gate.linearRampToValueAtTime(0, t + SWAP_FADE_S);
+      setTimeout(() => {
+        if (this.rxNodes !== nodes || nodes.crusher !== crusher) return;
+        try {
+          nodes.crusherGate.disconnect(nodes.volume);
+          nodes.crusherGate.connect(crusher);
+          crusher.connect(nodes.volume);
+          const now = context.currentTime;
+          gate.cancelScheduledValues(now);
+          gate.setValueAtTime(gate.value, now);
+          gate.linearRampToValueAtTime(1, now + SWAP_FADE_S);
+          console.log('[signal] Crusher wired into RX chain (post-registration, clean swap)');
+        } catch (err) {
+          console.warn('[signal] Failed to complete crusher clean-swap:', err);
+        }
+      }, SWAP_DELAY_MS);
+    } catch (err) {
+      console.warn('[signal] Failed to wire crusher post-registration:', err);
     }
   }
-  highpass.connect(lowpass);
-  lowpass.connect(crusherGate);
-  if (crusher) {
-    crusherGate.connect(crusher);
-    crusher.connect(volume);
-  } else {
-    crusherGate.connect(volume);
-  }
-  return { highpass, lowpass, crusherGate, crusher, volume };
-}
 
-/** Loads the processor into a context once; a refused load leaves the context free to try again. */
-export function registerSignalWorklet(engine: AudioManager, context: BaseAudioContext | null | undefined): void {
-  if (!context) return;
-  const worklet = (context as { audioWorklet?: AudioWorklet }).audioWorklet;
-  if (!worklet || typeof worklet.addModule !== 'function') return;
-  if (engine._workletContexts.has(context) || engine._pendingWorkletContexts.has(context)) return;
-  engine._pendingWorkletContexts.add(context);
-  let url: string;
-  try {
-    url = URL.createObjectURL(new Blob([SIGNAL_DEGRADATION_PROCESSOR_SOURCE], { type: 'application/javascript' }));
-  } catch (err) {
-    engine._pendingWorkletContexts.delete(context);
-    console.warn('[signal] AudioWorklet registration failed:', err);
-    return;
-  }
-  worklet.addModule(url).then(
-    () => {
-      URL.revokeObjectURL(url);
-      engine._pendingWorkletContexts.delete(context);
-      engine._workletContexts.add(context);
-      console.log('[signal] AudioWorklet registered');
-      if (context === playbackLibrary.context()) wireCrusherIntoRx(engine, context);
-    },
-    (err: unknown) => {
-      URL.revokeObjectURL(url);
-      engine._pendingWorkletContexts.delete(context);
-      console.warn('[signal] AudioWorklet registration failed:', err);
-    },
-  );
-}
-
-// The RX stage was built before the processor existed: fade its gate out, put the crusher in,
-// and fade back in, so a running chain does not click.
-function wireCrusherIntoRx(engine: AudioManager, context: BaseAudioContext): void {
-  const nodes = engine._rxSignalNodes;
-  if (!nodes || nodes.crusher) return;
-  try {
-    const crusher = makeCrusher(context, engine._computeSignalDegradationParams());
-    nodes.crusher = crusher;
-    const gate = nodes.crusherGate.gain;
-    const t = context.currentTime;
-    gate.cancelScheduledValues(t);
-    gate.setValueAtTime(gate.value, t);
-    gate.linearRampToValueAtTime(0, t + SWAP_FADE_S);
-    setTimeout(() => {
-      if (engine._rxSignalNodes !== nodes || nodes.crusher !== crusher) return;
-      try {
-        nodes.crusherGate.disconnect(nodes.volume);
-        nodes.crusherGate.connect(crusher);
-        crusher.connect(nodes.volume);
-        const now = context.currentTime;
-        gate.cancelScheduledValues(now);
-        gate.setValueAtTime(gate.value, now);
-        gate.linearRampToValueAtTime(1, now + SWAP_FADE_S);
-        console.log('[signal] Crusher wired into RX chain (post-registration, clean swap)');
-      } catch (err) {
-        console.warn('[signal] Failed to complete crusher clean-swap:', err);
-      }
-    }, SWAP_DELAY_MS);
-  } catch (err) {
-    console.warn('[signal] Failed to wire crusher post-registration:', err);
+  /** Ramps both stages to the current settings. */
+  apply(): void {
+    const p = this.params();
+    const playback = this.host.playbackContext();
+    const tone = this.host.toneContext();
+    try {
+      if (this.rxNodes && playback) rampStage(this.rxNodes, playback, p);
+      if (this.micNodes && tone) rampStage(this.micNodes, tone, p);
+    } catch (err) {
+      console.warn('[signal] Failed to apply signal degradation:', err);
+    }
   }
 }
 
@@ -202,14 +259,4 @@ function rampStage(nodes: SignalNodes, context: BaseAudioContext, p: SignalDegra
     param.linearRampToValueAtTime(value, end);
   }
   nodes.crusher?.port.postMessage(crusherMessage(p));
-}
-
-export function applySignalDegradation(engine: AudioManager): void {
-  const p = engine._computeSignalDegradationParams();
-  try {
-    if (engine._rxSignalNodes && engine.audioContext) rampStage(engine._rxSignalNodes, engine.audioContext, p);
-    if (engine._micSignalNodes && engine.toneAudioContext) rampStage(engine._micSignalNodes, engine.toneAudioContext, p);
-  } catch (err) {
-    console.warn('[signal] Failed to apply signal degradation:', err);
-  }
 }
