@@ -11,6 +11,8 @@ async function onTheBoard(page: Page, dispatch: StandIn) {
   await signInWithNac(page);
   await expect(page.locator('.channel-card[data-frequency="154.755"]').getByRole('button', { name: 'Leave channel' })).toBeVisible();
   await expect.poll(async () => (await dispatch.events()).some((e) => e.event === 'setSpeakerChannel' && e.payload === '154.755')).toBe(true);
+  // The board settles (and the ready toast is up) before a touch is aimed at a card.
+  await expect(page.getByText('Dispatch panel ready!')).toBeVisible({ timeout: 10_000 });
   await dispatch.control('clear-log');
 }
 
