@@ -15,9 +15,18 @@ function closedPort(): Promise<number> {
   });
 }
 
-/** A screenshot once the field's colour transitions have ended. */
+/**
+ * A screenshot once the field's colour transitions have ended. A transition that a newer style
+ * change cancels rejects its `finished` and may be replaced by another, so wait until none runs.
+ */
 async function shoot(page: Page, options: { path: string }) {
-  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished)));
+  await page.evaluate(async () => {
+    for (;;) {
+      const running = document.getAnimations().filter((a) => a instanceof CSSTransition);
+      if (running.length === 0) return;
+      await Promise.allSettled(running.map((a) => a.finished));
+    }
+  });
   await page.screenshot(options);
 }
 
