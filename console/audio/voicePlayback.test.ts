@@ -146,6 +146,37 @@ describe('a speaker queue', () => {
   });
 });
 
+  // On a busy machine the rendering thread runs on while the script makes, connects and starts a
+  // source; a start already in the past plays from when the graph takes it up, so the chunk after
+  // it must follow from there, not from where the clock stood before.
+  it.each([
+    { movesAt: 'connect', fadesFromItsStart: true },
+    { movesAt: 'start', fadesFromItsStart: false },
+  ] as const)('the clock moving on during a first start (at $movesAt) lets the next chunk follow where the first really plays', async ({ movesAt, fadesFromItsStart }) => {
+    const engine = await startedEngine();
+    const ctx = playback();
+    ctx.currentTime = 2;
+    const playsFrom = new Map<FakeBufferSource, number>();
+    const { connect, start } = FakeBufferSource.prototype;
+    vi.spyOn(FakeBufferSource.prototype, 'connect').mockImplementation(function (this: FakeBufferSource, target) {
+      if (movesAt === 'connect') ctx.currentTime += 0.02;
+      return connect.call(this, target);
+    });
+    vi.spyOn(FakeBufferSource.prototype, 'start').mockImplementation(function (this: FakeBufferSource, when = 0) {
+      if (movesAt === 'start') ctx.currentTime += 0.02;
+      playsFrom.set(this, Math.max(when, ctx.currentTime));
+      start.call(this, when);
+    });
+    engine.queueDecodedVoiceBuffer('voice_9', { duration: 0.3 } as AudioBuffer);
+    engine.queueDecodedVoiceBuffer('voice_9', { duration: 0.3 } as AudioBuffer);
+    await vi.advanceTimersByTimeAsync(40);
+    const [first, second] = started();
+    expect(second.startedAt).toBeCloseTo(playsFrom.get(first)! + 0.3, 9);
+    // Read after the connect, the clock also puts the fade-in where the chunk starts.
+    const fadeFrom = param(engine.audioBuffers.get('voice_9')!.gainNode!.gain).events.filter((e) => e.type === 'set').at(-1)!.time;
+    expect(fadeFrom === playsFrom.get(first)).toBe(fadesFromItsStart);
+  });
+
 describe('a run that starts anew', () => {
   it('a backlog longer than 5 s is not taken for a stuck queue while it plays', async () => {
     const engine = await startedEngine();

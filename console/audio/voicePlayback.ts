@@ -363,12 +363,8 @@ export class VoicePlayback {
 
     const scheduleOne = (chunk: AudioBuffer): void => {
       try {
-        const now = context.currentTime;
         const source = context.createBufferSource();
         source.buffer = chunk;
-        const startAt = endsAt >= now ? endsAt : fadeIn(now);
-        // When it will start on the wall clock, so a long backlog does not look stuck.
-        buffer._lastChunkTime = Date.now() + (startAt - now) * 1000;
         source.connect(gain);
         source.onended = () => {
           scheduled.delete(source);
@@ -376,10 +372,17 @@ export class VoicePlayback {
           source.disconnect();
           if (owns() && mine.size === 0) waitForMore();
         };
+        // The clock is read once the source is made and connected: on a busy machine the
+        // rendering thread runs on meanwhile, and a start already past would play over the next chunk.
+        const now = context.currentTime;
+        const startAt = endsAt >= now ? endsAt : fadeIn(now);
+        // When it will start on the wall clock, so a long backlog does not look stuck.
+        buffer._lastChunkTime = Date.now() + (startAt - now) * 1000;
         source.start(startAt);
         scheduled.add(source);
         mine.add(source);
-        endsAt = startAt + chunk.duration;
+        // A start the clock passed while it was given plays from where the graph took it up.
+        endsAt = Math.max(startAt, context.currentTime) + chunk.duration;
       } catch (err) {
         console.warn('[audio] A voice chunk for ' + key + ' could not play:', err);
         endsAt = -Infinity;

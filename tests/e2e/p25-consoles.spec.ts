@@ -1,9 +1,20 @@
 // Two consoles on the stand-in server with the P25 path on: speech from the fake microphone of one
 // console, keyed with push-to-talk on the joined channel, reaches the other as IMBE packets and is
-// heard at its output; what is heard is measured against the speech with the vocoder's quality tool.
+// heard at its output; what is heard is measured with the vocoder's quality tool against the speech
+// as the speaker's microphone chain put it out.
 import { expect, test } from './fixtures';
 import { eventsOfLink } from './harness/drive';
-import { heardChunks, listenAtOutput, microphoneSpeech, otherSpeechWords, p25Console, p25MicrophoneLaunchOptions } from './p25Consoles';
+import {
+  heardChunks,
+  listenAtMicrophone,
+  listenAtOutput,
+  microphoneChainOutput,
+  microphoneSpeech,
+  otherSpeechWords,
+  p25Console,
+  p25MicrophoneLaunchOptions,
+  recordMicrophoneChain,
+} from './p25Consoles';
 import type { P25Window } from './p25Helpers.mjs';
 import { alignChunks, codecOnly, describe, measure, wordsAt8k, type QualityFigures } from './p25Quality.mjs';
 
@@ -17,21 +28,21 @@ const join = (parts: Int16Array[]) => {
   return all;
 };
 
-/** Each chunk placed in `speech` on its own, then the chunks joined measured against the speech so placed. */
-// The fake device starts its file when the stream opens, which on a busy machine is up to a
-// second before the recorder starts; a first chunk searched for too near the start lands in a
-// false place and takes every later one with it.
-const FIRST_SEARCH = 12000;
+const asFloats = (words: Int16Array) => Float32Array.from(words, (v) => v / 32768);
 
-function measureHeard(chunks: Int16Array[], speech: Int16Array) {
-  const { placed, matched } = alignChunks(speech, chunks, { firstSearch: FIRST_SEARCH });
-  const figures = measure(matched, Float32Array.from(join(chunks), (v) => v / 32768), 8000);
-  return { fit: median(placed.map((p) => p.fit)), placed, matched, figures };
+// The fake device starts its file when the stream opens, which on a busy machine is up to a
+// second before the recorder starts.
+const FIRST_SEARCH = 12000;
+const PIECE = 2400;
+
+/** The microphone chain's output placed in the speech file in 300 ms pieces: how the fake device's sound reached the console. */
+function microphoneAgainstSpeech(words: Int16Array): QualityFigures {
+  const pieces = Array.from({ length: Math.ceil(words.length / PIECE) }, (_, k) => words.subarray(k * PIECE, (k + 1) * PIECE));
+  const { matched } = alignChunks(microphoneSpeech, pieces, { firstSearch: FIRST_SEARCH, back: PIECE / 3, ahead: PIECE / 3 });
+  return measure(matched, asFloats(words), 8000);
 }
 
 const frames = (packet: string) => Buffer.from(packet, 'base64').readUInt32LE(0);
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 /** Noise at the chunk's own level in every 20 ms frame: voice garbled into something that only follows its envelope. */
 function envelopeNoise(chunk: Int16Array, seed: number): Int16Array {
@@ -48,7 +59,7 @@ function envelopeNoise(chunk: Int16Array, seed: number): Int16Array {
 
 // Voice, not just its envelope: the spectrum must follow the speech too, well closer than noise
 // with the same envelope does. The codec alone keeps the band distance at 5.4 dB; the receive
-// colouring chain adds its own shape, and a busy machine's playback some more.
+// colouring chain adds its own shape.
 const BAND_DISTANCE_DB = 11;
 const BAND_MARGIN_DB = 2;
 const sounds = (f: QualityFigures, envelopeOnly: QualityFigures) =>
@@ -60,21 +71,11 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   await dispatch.control('set', { radioFx: { p25Enabled: true, fxEnabled: false }, playTransmissionEffects: false, analogTransmissionEffects: false });
   const listener = await context.newPage();
   await listenAtOutput(listener);
+  await listenAtMicrophone(page);
   await p25Console(page, openHarness, '2L-319');
   await p25Console(listener, openHarness, '2L-320', { noteDecoded: true });
   const speakerId = await page.evaluate(() => window.vp.dispatcherServerId);
-  // When the recorder runs, on the microphone context's clock (a busy machine's audio falls behind
-  // the wall clock), so what was recorded can be held against what was sent.
-  await page.evaluate(() => {
-    const engine = window.vp.audioEngine()!;
-    const w = window as unknown as { __recorded: { from?: number; to?: number } };
-    const now = () => (engine.getToneAudioContext() as AudioContext).currentTime * 1000;
-    w.__recorded = {};
-    const start = engine.startRecording.bind(engine);
-    const stop = engine.stopRecording.bind(engine);
-    engine.startRecording = (onChunk: unknown) => ((w.__recorded.from = now()), start(onChunk));
-    engine.stopRecording = () => ((w.__recorded.to = now()), stop());
-  });
+  await recordMicrophoneChain(page);
 
   await page.evaluate(() => window.vp.startPtt());
   await page.waitForTimeout(TALK_MS);
@@ -102,9 +103,9 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   expect(new Set(voice.map((v) => `${v.encoding} on ${v.frequency}`)), 'no chunk fell back to the recorder payload').toEqual(new Set(['imbe on 154.755']));
   // Everything recorded goes out, however often the recorder restarts: only the start trim, the
   // two discarded frames and less than a frame left over are not sent.
-  const recorded = await page.evaluate(() => (window as unknown as { __recorded: { from: number; to: number } }).__recorded);
+  const spoken = await microphoneChainOutput(page);
   const sentSeconds = voice.reduce((n, v) => n + frames((v as unknown as { data: string }).data), 0) * 0.02;
-  const keyedSeconds = (recorded.to - recorded.from) / 1000;
+  const keyedSeconds = spoken.to - spoken.from;
   expect(keyedSeconds - sentSeconds, `${sentSeconds.toFixed(3)} s sent of ${keyedSeconds.toFixed(3)} s recorded`).toBeLessThan(0.15);
   expect(sentSeconds - keyedSeconds).toBeLessThan(0.05);
 
@@ -117,21 +118,22 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   expect(heardSeconds).toBeGreaterThan((TALK_MS / 1000) * 0.6);
   expect(heardSeconds).toBeLessThan(TALK_MS / 1000 + 1.2);
 
-  const real = measureHeard(chunks, microphoneSpeech);
-  // The controls: the same chunks placed the same way in speech the microphone never played, and
-  // noise that follows the heard chunks' envelope, placed where they were.
-  const otherSpeech = measureHeard(chunks, otherSpeechWords);
-  const garbled = measure(real.matched, Float32Array.from(join(chunks.map((c, k) => envelopeNoise(c, k + 1))), (v) => v / 32768), 8000);
+  // What was heard, the chunks joined, against what the speaker's microphone chain put out: the
+  // chunks play back to back, so one delay holds for all of them. The controls: speech the
+  // microphone never played, and noise that follows the heard chunks' envelope.
+  const said = wordsAt8k(spoken.samples, spoken.rate);
+  const heardJoined = asFloats(join(chunks));
+  const real = measure(said, heardJoined, 8000);
+  const otherSpeech = measure(otherSpeechWords.subarray(0, said.length), heardJoined, 8000);
+  const garbled = measure(said, asFloats(join(chunks.map((c, k) => envelopeNoise(c, k + 1)))), 8000);
   const line = (label: string, f: QualityFigures) => `${label.padEnd(34)} ${describe(f)}`;
   const report = [
     line('codec alone (bench/imbe_quality)', codecOnly()),
-    line('heard on the other console', real.figures),
-    line('  against speech never played', otherSpeech.figures),
+    line('microphone chain against the file', microphoneAgainstSpeech(said)),
+    line('heard on the other console', real),
+    line('  against speech never played', otherSpeech),
     line('  noise with the heard envelope', garbled),
-    `  ${sentSeconds.toFixed(3)} s sent of ${keyedSeconds.toFixed(3)} s recorded`,
-    `  chunk fit median ${real.fit.toFixed(3)}, in speech never played ${otherSpeech.fit.toFixed(3)}; ` +
-      `${chunks.length} chunks over ${heardSeconds.toFixed(2)} s, placed from ${(real.placed[0].offset / 8000).toFixed(3)} s to ` +
-      `${((real.placed.at(-1)!.offset + chunks.at(-1)!.length) / 8000).toFixed(3)} s of the speech`,
+    `  ${sentSeconds.toFixed(3)} s sent of ${keyedSeconds.toFixed(3)} s recorded; ${chunks.length} chunks over ${heardSeconds.toFixed(2)} s heard`,
   ];
   console.log(report.join('\n'));
   test.info().annotations.push({ type: 'quality', description: report.join('\n') });
@@ -141,6 +143,6 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
     const before = heard.starts[k];
     expect(s.when, `chunk ${k + 1}`).toBeGreaterThanOrEqual(before.when + before.length / before.rate - 0.01);
   });
-  expect(real.figures.corrAll, report.join('\n')).toBeGreaterThan(otherSpeech.figures.corrAll + 0.3);
-  expect({ heard: sounds(real.figures, garbled), otherSpeech: sounds(otherSpeech.figures, garbled) }, report.join('\n')).toEqual({ heard: true, otherSpeech: false });
+  expect(real.corrAll, report.join('\n')).toBeGreaterThan(otherSpeech.corrAll + 0.3);
+  expect({ heard: sounds(real, garbled), otherSpeech: sounds(otherSpeech, garbled) }, report.join('\n')).toEqual({ heard: true, otherSpeech: false });
 });

@@ -1,6 +1,7 @@
 // Two core harness consoles with their real audio engines on the stand-in server, the P25 path on:
-// Chromium's fake microphone plays the shared test speech, and a listening console notes every
-// decoded voice chunk it starts and hears its playback context's output.
+// Chromium's fake microphone plays the shared test speech into the speaking console, whose
+// microphone chain is heard beside the recorder, and a listening console notes every decoded voice
+// chunk it starts and hears its playback context's output.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
@@ -54,6 +55,52 @@ export async function p25Console(page: Page, open: (target?: Page) => Promise<vo
   });
 }
 
+/** Before the page's scripts: the speaking console's contexts can be listened at (see `recordMicrophoneChain`). */
+export async function listenAtMicrophone(page: Page): Promise<void> {
+  await page.addInitScript(installOutputCapture, CAPTURE_PROCESSOR);
+}
+
+interface MicrophoneWindow {
+  __tap: { ready(ctx: BaseAudioContext): Promise<void>; listenAt(node: AudioNode): void; samplesAt(node: AudioNode, from: number, to: number): Float32Array; base64(x: Float32Array): string };
+  __recorded: { from?: number; to?: number; chain?: AudioNode };
+}
+
+/**
+ * From the first recorder start to the stop: when the recorder ran, on the microphone context's
+ * clock (a busy machine's audio falls behind the wall clock), and what the microphone chain put out
+ * meanwhile, which is what the P25 path codes. On a busy machine the fake device's sound reaches
+ * that chain with pieces lost or repeated, so this, not the speech file, is what was spoken.
+ */
+export async function recordMicrophoneChain(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const engine = window.vp.audioEngine()!;
+    const w = window as unknown as MicrophoneWindow;
+    const context = engine.getToneAudioContext() as AudioContext;
+    await w.__tap.ready(context);
+    w.__recorded = {};
+    const start = engine.startRecording.bind(engine);
+    const stop = engine.stopRecording.bind(engine);
+    engine.startRecording = (onChunk: unknown) => {
+      const chain = engine._micSignalNodes?.volume as AudioNode | undefined;
+      if (chain && !w.__recorded.chain) w.__tap.listenAt((w.__recorded.chain = chain));
+      w.__recorded.from ??= context.currentTime;
+      return start(onChunk);
+    };
+    engine.stopRecording = () => ((w.__recorded.to = context.currentTime), stop());
+  });
+}
+
+/** The recorder's start and stop (microphone context seconds) and the microphone chain's output between them. */
+export async function microphoneChainOutput(page: Page): Promise<{ from: number; to: number; rate: number; samples: Float32Array }> {
+  const result = await page.evaluate(() => {
+    const w = window as unknown as MicrophoneWindow;
+    const { from, to, chain } = w.__recorded;
+    if (from === undefined || to === undefined || !chain) throw new Error('the recorder never ran beside a microphone chain');
+    return { from, to, rate: chain.context.sampleRate, samples: w.__tap.base64(w.__tap.samplesAt(chain, from, to)) };
+  });
+  return { ...result, samples: floatsFromBase64(result.samples) };
+}
+
 /** The listening console's output during each voice chunk it started, as float samples at the context's rate. */
 export async function heardChunks(page: Page): Promise<{ rate: number; starts: VoiceStart[]; chunks: Float32Array[] }> {
   const result = await page.evaluate(async () => {
@@ -64,13 +111,7 @@ export async function heardChunks(page: Page): Promise<{ rate: number; starts: V
     // The capture hands blocks over about 21 ms after they were rendered.
     while (ctx.currentTime < end + 0.1) await new Promise((r) => setTimeout(r, 20));
     await new Promise((r) => setTimeout(r, 60));
-    const encode = (x: Float32Array) => {
-      const bytes = new Uint8Array(x.buffer, x.byteOffset, x.byteLength);
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(text);
-    };
-    const chunks = starts.map((s) => encode(w.__tap.samples(ctx, s.when, s.when + s.length / s.rate)));
+    const chunks = starts.map((s) => w.__tap.base64(w.__tap.samples(ctx, s.when, s.when + s.length / s.rate)));
     return { rate: ctx.sampleRate, starts, chunks };
   });
   return { rate: result.rate, starts: result.starts, chunks: result.chunks.map(floatsFromBase64) };

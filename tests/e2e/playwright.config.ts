@@ -4,10 +4,9 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// Real-time measurements between two consoles: another worker's load shifts what they hear, so
-// scripts/test.sh runs this project on its own after the shared one. About one run in three of a
-// whole suite still hears the speech degraded (band distance 11-11.5 dB against 7-7.7 dB) for a
-// cause not yet found; one retry keeps that from failing a run while it is looked for.
+// Real-time measurements between two consoles, keyed and waited for on the wall clock: another
+// worker's load would stretch their timing, so scripts/test.sh runs this project on its own after
+// the shared one.
 const aloneSpecs = ['**/p25-consoles.spec.ts'];
 
 export default defineConfig({
@@ -21,7 +20,7 @@ export default defineConfig({
   reporter: [['list']],
   projects: [
     { name: 'shared', testIgnore: aloneSpecs },
-    { name: 'alone', testMatch: aloneSpecs, retries: 1 },
+    { name: 'alone', testMatch: aloneSpecs },
   ],
   use: {
     browserName: 'chromium',
