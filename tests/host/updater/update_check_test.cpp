@@ -459,7 +459,7 @@ TEST_F(UpdateCheck, TwoChecksAtOnceOnTheWorkerPoolEachDoTheirOwn) {
   serve({{"version", "5.9.0"}, {"url", package_url()}, {"signature", publish_package(package)}});
   std::uint64_t sums[2] = {0, 0};
   std::optional<Result<json>> results[2];
-  // The host runs commands on Qt's global pool; this thread keeps no loop running.
+  // The host runs commands on a Qt thread pool; this thread keeps no loop running.
   for (int i = 0; i < 2; ++i) {
     QThreadPool::globalInstance()->start([&, i] {
       results[i] = check_for_update(
