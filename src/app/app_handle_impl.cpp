@@ -18,9 +18,20 @@ bool AppHandleImpl::post(std::function<void(Application&)> fn) {
   std::lock_guard lock(mutex_);
   if (!app_) return false;
   Application* app = app_;
+  // Work queued before the program ended does not run once it has: it could
+  // open a window after the last one closed. Detaching is main-thread work too.
   QMetaObject::invokeMethod(
-      app, [app, fn = std::move(fn)] { fn(*app); }, Qt::QueuedConnection);
+      app,
+      [self = shared_from_this(), app, fn = std::move(fn)] {
+        if (self->attached()) fn(*app);
+      },
+      Qt::QueuedConnection);
   return true;
+}
+
+bool AppHandleImpl::attached() {
+  std::lock_guard lock(mutex_);
+  return app_ != nullptr;
 }
 
 // False once the application is gone; `app` is set when the caller is its main thread.

@@ -23,7 +23,8 @@ class AppHandleImpl : public AppHandle, public EventSink, public std::enable_sha
   // After this, nothing more reaches the application.
   void detach();
 
-  // Queues fn for the main thread; false once the application is gone.
+  // Queues fn for the main thread; false once the application is gone, and
+  // fn is dropped when it is gone by the time fn's turn comes.
   bool post(std::function<void(Application&)> fn);
 
   // Runs fn on the main thread and waits for it; fails when it never ran.
@@ -40,6 +41,7 @@ class AppHandleImpl : public AppHandle, public EventSink, public std::enable_sha
  private:
   Result<void> window_op(std::function<Result<void>(Application&)> fn);
   bool on_main_thread_of_app(Application*& app);
+  bool attached();
 
   std::mutex mutex_;
   Application* app_;

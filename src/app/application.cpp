@@ -18,11 +18,11 @@
 #include "web_origin/asset_server.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QWebEngineProfile>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +33,10 @@ namespace {
 // sized for waiting, not for the cores: slow update checks must never hold up
 // get_settings (a 2-core machine would otherwise have only two workers).
 constexpr int kMinCommandWorkers = 32;
+
+// How long the end of the program waits for running commands. A cancelled
+// update ends at once; whatever still runs after this is left behind.
+constexpr std::chrono::milliseconds kCommandsAtExitBudget{2000};
 
 [[noreturn]] void fail_start_up(const std::string& text) {
   std::fflush(stdout);
@@ -51,17 +55,20 @@ Application::Application(ApplicationBuilder&& builder, GeneratedContext context)
       page_commands_(build_page_commands(plugins_)),
       window_system_(platform::window_system_of_this_desktop()),
       handle_(std::make_shared<AppHandleImpl>(this)),
+      workers_(kMinCommandWorkers),
       windows_(*this, *window_system_) {
-  QThreadPool* workers = QThreadPool::globalInstance();
-  workers->setMaxThreadCount(std::max(workers->maxThreadCount(), kMinCommandWorkers));
+  // Qt's shared pool, which parts of the web engine use, is made here on the
+  // main thread: made later by one of their threads, the program's end
+  // crashed with a corrupted heap while releasing the GL context.
+  QThreadPool::globalInstance();
 }
 
 Application::~Application() { handle_->detach(); }
 
 std::shared_ptr<AppHandle> Application::handle() const { return handle_; }
 
-void Application::spawn(std::function<void()> task) const {
-  QThreadPool::globalInstance()->start(std::move(task));
+void Application::spawn(std::string name, std::function<void()> task) {
+  workers_.start(std::move(name), std::move(task));
 }
 
 std::string Application::local_origin() const { return local_origin_of(port_); }
@@ -83,9 +90,10 @@ Result<void> Application::start() {
         return web_origin::answer_asset_request(assets, origin, policy, request);
       });
 
-  host_services_ =
-      commands::HostServices{state<settings::SharedSettings>(), state<settings::StoreOpener>(), handle_,
-                             [this](std::function<void()> task) { spawn(std::move(task)); }, program_end_};
+  host_services_ = commands::HostServices{
+      state<settings::SharedSettings>(), state<settings::StoreOpener>(), handle_,
+      [this](std::string name, std::function<void()> task) { spawn(std::move(name), std::move(task)); },
+      program_end_};
   base_directories_ = app::base_directories(context_.app_identifier);
   tray_ = show_tray_icon(context_, this);
   profile_ = make_web_profile(context_, this);
@@ -106,23 +114,22 @@ void Application::on_event_loop_started() {
   }
 }
 
-void Application::shutdown() {
+bool Application::shutdown() {
   // The user closed the program: a running update stops, removes its
   // download and starts nothing, so the wait below ends at once.
   program_end_->cancel();
   handle_->detach();
   // Let running commands finish; their answers and window work are dropped.
-  QElapsedTimer waited;
-  waited.start();
-  while (!QThreadPool::globalInstance()->waitForDone(20) && waited.elapsed() < 3000) {
-    QCoreApplication::processEvents();
-  }
+  // The events keep flowing so a command waiting for the main thread is told.
+  const bool commands_ended =
+      workers_.close(kCommandsAtExitBudget, [] { QCoreApplication::processEvents(); });
   for (auto& plugin : plugins_) plugin->on_exit(*this);
   windows_.close_all();
   delete server_;
   server_ = nullptr;
   delete tray_;
   tray_ = nullptr;
+  return commands_ended;
 }
 
 Result<void> Application::create_window(const WindowSpec& spec) {

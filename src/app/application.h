@@ -5,6 +5,7 @@
 #include "app/generated_context.h"
 #include "app/page_commands/page_call_context.h"
 #include "app/window_registry.h"
+#include "app/worker_pool.h"
 #include "commands/app_handle.h"
 #include "commands/path_queries.h"
 #include "common/cancellation.h"
@@ -61,8 +62,8 @@ class Application : public QObject {
   // A handle that any thread may copy and keep.
   std::shared_ptr<AppHandle> handle() const;
   std::shared_ptr<AppHandleImpl> handle_impl() const { return handle_; }
-  // Runs a task on the worker threads. Any thread.
-  void spawn(std::function<void()> task) const;
+  // Runs a task on the worker threads under `name` (its command's). Any thread.
+  void spawn(std::string name, std::function<void()> task);
 
   const GeneratedContext& context() const { return context_; }
   std::string local_origin() const;
@@ -90,7 +91,9 @@ class Application : public QObject {
   // The steps of the event loop's life, in order; ApplicationBuilder::run calls them.
   Result<void> start();  // before the event loop
   void on_event_loop_started();
-  void shutdown();  // after it
+  // After it. False when commands still run once its wait is over: they may
+  // still use this object, so it must stay until the process ends.
+  bool shutdown();
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
@@ -106,6 +109,7 @@ class Application : public QObject {
   bool restart_requested_ = false;
   bool closing_on_signal_ = false;
   std::shared_ptr<Cancellation> program_end_ = std::make_shared<Cancellation>();
+  WorkerPool workers_;
   web_origin::AssetServer* server_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;

@@ -70,6 +70,7 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   int status = 0;
   bool restart = false;
+  bool commands_ended = true;
   QString program_file;
   {
     QApplication qt_app(argc, argv);
@@ -86,9 +87,14 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
                          app.get());
     QTimer::singleShot(0, app.get(), [a = app.get()] { a->on_event_loop_started(); });
     status = QApplication::exec();
-    app->shutdown();
+    commands_ended = app->shutdown();
     restart = app->restart_requested();
-    app.reset();
+    if (commands_ended) {
+      app.reset();
+    } else {
+      // A command still running refers to the application until the process ends.
+      (void)app.release();
+    }
   }
   if (restart) {
     // The successor needs the data folder, so it starts once the web engine and
@@ -98,6 +104,8 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
     QProcess::startDetached(program_file, {});
   }
   std::fflush(stdout);
+  // Static objects stay for a command still running: it may yet use them.
+  if (!commands_ended) std::_Exit(status);
   std::exit(status);
 }
 

@@ -1,5 +1,6 @@
 #include "app/plugins.h"
 
+#include "app/app_handle_impl.h"
 #include "app/application.h"
 #include "app/data_folder.h"
 #include "app/page_commands/unsupported_commands.h"
@@ -17,6 +18,11 @@ namespace {
 using commands::CommandCall;
 using commands::RunsOn;
 
+// Main-thread work of a command; dropped once the program has begun to end.
+void on_main_thread(const PageCallContext& context, std::function<void(Application&)> work) {
+  if (context.app) context.app->handle_impl()->post(std::move(work));
+}
+
 std::optional<nlohmann::json> arg(const std::string& args_json, const char* key) {
   const auto args = nlohmann::json::parse(args_json, nullptr, false);
   if (!args.is_object() || !args.contains(key)) return std::nullopt;
@@ -33,8 +39,7 @@ void open_url(const PageCallContext& context, const CommandCall& call) {
     return call.reply->reject("invalid url " + text + ": " + parsed.errorString().toStdString());
   }
   // QDesktopServices belongs to the main thread; it starts the handler without a shell.
-  QMetaObject::invokeMethod(
-      context.app, [parsed] { QDesktopServices::openUrl(parsed); }, Qt::QueuedConnection);
+  on_main_thread(context, [parsed](Application&) { QDesktopServices::openUrl(parsed); });
   call.reply->resolve(nullptr);
 }
 
@@ -47,8 +52,7 @@ void reveal_item_in_dir(const PageCallContext& context, const CommandCall& call)
   }
   // The file manager opens the folder that holds the item.
   const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
-  QMetaObject::invokeMethod(
-      context.app, [folder] { QDesktopServices::openUrl(folder); }, Qt::QueuedConnection);
+  on_main_thread(context, [folder](Application&) { QDesktopServices::openUrl(folder); });
   call.reply->resolve(nullptr);
 }
 
@@ -56,15 +60,12 @@ void exit_process(const PageCallContext& context, const CommandCall& call) {
   const auto code = arg(call.args_json, "code");
   const int status = code && code->is_number_integer() ? code->get<int>() : 0;
   call.reply->resolve(nullptr);
-  QMetaObject::invokeMethod(
-      context.app, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+  on_main_thread(context, [status](Application&) { QCoreApplication::exit(status); });
 }
 
 void restart_process(const PageCallContext& context, const CommandCall& call) {
   call.reply->resolve(nullptr);
-  Application* app = context.app;
-  QMetaObject::invokeMethod(
-      app, [app] { app->restart(); }, Qt::QueuedConnection);
+  on_main_thread(context, [](Application& app) { app.restart(); });
 }
 
 }  // namespace

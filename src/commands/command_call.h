@@ -43,8 +43,8 @@ struct HostServices {
   std::shared_ptr<settings::SharedSettings> settings;
   std::shared_ptr<settings::StoreOpener> stores;
   std::shared_ptr<AppHandle> app;
-  // Runs a task on the worker threads.
-  std::function<void(std::function<void()>)> spawn;
+  // Runs a task on the worker threads, under its command's name.
+  std::function<void(std::string name, std::function<void()> task)> spawn;
   // Cancelled when the program ends: updates stop and start nothing.
   std::shared_ptr<Cancellation> program_end;
 };

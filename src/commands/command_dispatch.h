@@ -34,8 +34,10 @@ bool dispatch_command(const CommandRegistry<Context>& registry, CommandCall call
     run_command_entry(*entry, context, call);
   } else {
     // Entries live as long as the registry, which outlives every task.
-    context.services.spawn(
-        [entry, context, call = std::move(call)] { run_command_entry(*entry, context, call); });
+    std::string name = call.name;
+    context.services.spawn(std::move(name), [entry, context, call = std::move(call)] {
+      run_command_entry(*entry, context, call);
+    });
   }
   return true;
 }

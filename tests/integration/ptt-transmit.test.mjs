@@ -16,7 +16,7 @@ import { startDispatchServer } from '../dispatch-server/server.mjs';
 import { sineWav } from '../dispatch-server/soundAssets.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// Long enough for chunks before the release even when the first press has to open the microphone.
+// The shortest hold: long enough for chunks before the release when the first press opens the microphone.
 const HOLD_MS = 2500;
 // The stand-in's chirps: PTT rises 1000 Hz then 1500 Hz, PTT_END falls 1500 Hz then 1000 Hz.
 const CHIRP_HZ = [1000, 1500];
@@ -57,6 +57,9 @@ describe('a transmission from the global push-to-talk input while another window
       const pressedAt = Date.now();
       await xdotool(frame.display, ...c.down);
       await sleep(HOLD_MS);
+      // A loaded machine may open the microphone late: the input stays held until two chunks went out.
+      await until(() => transmissionAt(standIn, app.socket, pressedAt).filter((e) => e.event === 'voice').length >= 2,
+        15000, 'two recorder chunks at the server while the input is held');
       const releasedAt = Date.now();
       await xdotool(frame.display, ...c.up);
       const sent = await until(() => {

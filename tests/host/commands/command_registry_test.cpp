@@ -17,10 +17,10 @@ class RecordingReply : public CommandReply {
   std::vector<std::string> answers;
 };
 
-// Records which handlers ran and which calls were started as tasks; tasks run at once.
+// Records which handlers ran and the names of the tasks started; tasks run at once.
 struct Recorder {
   std::vector<std::string> ran;
-  int tasks = 0;
+  std::vector<std::string> tasks;
 };
 
 struct TestContext {
@@ -31,8 +31,8 @@ struct TestContext {
 class RegistryTest : public ::testing::Test {
  protected:
   RegistryTest() {
-    context.services.spawn = [this](std::function<void()> task) {
-      ++recorder.tasks;
+    context.services.spawn = [this](const std::string& name, std::function<void()> task) {
+      recorder.tasks.push_back(name);
       task();
     };
   }
@@ -93,9 +93,11 @@ TEST_F(RegistryTest, EachEntryRunsOnItsThread) {
   registry.add("plugin:window|title", RunsOn::MainThread, records("\"Vellicor Panel\""));
   registry.add("get_settings", RunsOn::Workers, records("{}"));
   EXPECT_EQ(call("plugin:window|title"), std::vector<std::string>{R"(resolved "\"Vellicor Panel\"")"});
-  EXPECT_EQ(recorder.tasks, 0) << "a main-thread command runs at once";
+  EXPECT_TRUE(recorder.tasks.empty()) << "a main-thread command runs at once";
   EXPECT_EQ(call("get_settings"), std::vector<std::string>{R"(resolved "{}")"});
-  EXPECT_EQ(recorder.tasks, 1) << "a worker command runs as a task of its own";
+  // Named after its command, so an exit that gives up on it can say which.
+  EXPECT_EQ(recorder.tasks, std::vector<std::string>{"get_settings"})
+      << "a worker command runs as a task of its own";
 }
 
 TEST_F(RegistryTest, AFailingHandlerStillAnswers) {

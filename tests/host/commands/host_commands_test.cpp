@@ -120,7 +120,7 @@ class DispatchTest : public ::testing::Test {
     context.services.settings = record;
     context.services.stores = stores;
     context.services.app = app;
-    context.services.spawn = [this](std::function<void()> task) {
+    context.services.spawn = [this](const std::string&, std::function<void()> task) {
       ++spawned;
       std::thread(std::move(task)).detach();
     };

@@ -33,7 +33,7 @@ class RecordingReply : public commands::CommandReply {
 // runs instead of being refused has nothing to work on. Worker tasks run at once.
 std::vector<std::string> call_from(const commands::PageCaller& caller, const std::string& name) {
   PageCallContext context;
-  context.services.spawn = [](std::function<void()> task) { task(); };
+  context.services.spawn = [](const std::string&, std::function<void()> task) { task(); };
   auto reply = std::make_shared<RecordingReply>();
   commands::answer_page_call(program_registry(), caller, commands::CommandCall{name, "{}", reply}, context);
   return reply->answers;

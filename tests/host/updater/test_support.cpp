@@ -94,6 +94,7 @@ void UpdateServer::set_routes(const std::vector<Route>& routes) {
     nlohmann::json entry{{"status", r.status}, {"chunk_size", r.chunk_size}};
     if (!r.file.empty()) entry["file"] = r.file;
     if (!r.with_length) entry["length"] = "none";
+    if (!r.gate.empty()) entry["gate"] = r.gate;
     table[r.path] = entry;
   }
   write_file(root_ / "routes.json", table.dump());

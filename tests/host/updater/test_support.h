@@ -52,6 +52,8 @@ class UpdateServer {
     std::string file{};
     bool with_length = true;
     int chunk_size = 65536;
+    // A file under the root: the body's first piece only, until it exists.
+    std::string gate{};
   };
   void set_routes(const std::vector<Route>& routes);
   // Every request so far, one JSON text each.

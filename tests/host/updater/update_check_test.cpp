@@ -21,6 +21,8 @@ using Route = testing::UpdateServer::Route;
 using nlohmann::json;
 
 constexpr const char* kManifestRoute = "/radio/dispatch/update.json";
+// Written once the first chunk is reported; a gated package waits for it.
+constexpr const char* kFirstChunkReported = "first-chunk-reported";
 
 struct Progress {
   std::uint64_t chunk;
@@ -60,10 +62,14 @@ class UpdateCheck : public ::testing::Test {
     return testing::to_base64(testing::sign_file(keys_, www_ / "pkg.run", algorithm));
   }
 
-  void serve(const json& manifest, std::vector<Route> extra = {}, bool package_length = true) {
+  // `gated`: the package's first piece comes alone, the rest once it was reported.
+  void serve(const json& manifest, std::vector<Route> extra = {}, bool package_length = true,
+             bool gated = false) {
     testing::write_file(www_ / "update.json", manifest.dump());
+    fs::remove(www_ / kFirstChunkReported);
     extra.push_back({kManifestRoute, 200, "update.json", true, 65536});
-    extra.push_back({"/pkg.run", 200, "pkg.run", package_length, 16 * 1024});
+    extra.push_back(
+        {"/pkg.run", 200, "pkg.run", package_length, 16 * 1024, gated ? kFirstChunkReported : ""});
     server_.set_routes(extra);
   }
 
@@ -74,6 +80,7 @@ class UpdateCheck : public ::testing::Test {
         endpoint, settings_,
         [this](std::uint64_t chunk, std::uint64_t total) {
           progress_.push_back({chunk, total});
+          if (progress_.size() == 1) testing::write_file(www_ / kFirstChunkReported, "");
         },
         installer_);
   }
@@ -166,7 +173,7 @@ TEST_F(UpdateCheck, DownloadsWithProgressVerifiesStartsAndExits) {
     } else {
       manifest.update(entry);
     }
-    serve(manifest, {}, c.with_length);
+    serve(manifest, {}, c.with_length, true);
 
     const auto result = check(server_.base_url());
     ASSERT_TRUE(result.ok()) << result.error();
@@ -179,7 +186,8 @@ TEST_F(UpdateCheck, DownloadsWithProgressVerifiesStartsAndExits) {
       sum += p.chunk;
     }
     EXPECT_EQ(sum, package.size());
-    EXPECT_GT(progress_.size(), 1u);  // the server sends 16 KiB pieces
+    // Reported as it arrived: the rest was sent only after the first chunk's report.
+    EXPECT_GT(progress_.size(), 1u);
 
     const auto seen = requests();
     EXPECT_EQ(seen.back()["url"], "/pkg.run");
@@ -451,7 +459,7 @@ TEST_F(UpdateCheck, TwoChecksAtOnceOnTheWorkerPoolEachDoTheirOwn) {
   serve({{"version", "5.9.0"}, {"url", package_url()}, {"signature", publish_package(package)}});
   std::uint64_t sums[2] = {0, 0};
   std::optional<Result<json>> results[2];
-  // The host runs commands on Qt's global pool; this thread keeps no loop running.
+  // The host runs commands on a Qt thread pool; this thread keeps no loop running.
   for (int i = 0; i < 2; ++i) {
     QThreadPool::globalInstance()->start([&, i] {
       results[i] = check_for_update(

@@ -1,9 +1,11 @@
 // A loopback HTTP server for the updater tests. Routes are read from
 // <root>/routes.json on every request: {"/path": {"status": 200,
-// "file": "name", "length": "exact" | "none", "chunk_size": 1000}}.
-// Every request is appended to <root>/requests.jsonl. Prints the port.
+// "file": "name", "length": "exact" | "none", "chunk_size": 1000,
+// "gate": "name"}}. With a gate, the rest of the body follows its first piece
+// only once <root>/<gate> exists. Every request is appended to
+// <root>/requests.jsonl. Prints the port.
 import { createServer } from 'node:http';
-import { appendFileSync, readFileSync } from 'node:fs';
+import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const root = process.argv[2];
@@ -16,10 +18,11 @@ function routes() {
   }
 }
 
-function writeInChunks(res, bytes, size) {
+function writeInChunks(res, bytes, size, gate) {
   let offset = 0;
   const next = () => {
     if (offset >= bytes.length) return res.end();
+    if (offset > 0 && gate && !existsSync(gate)) return setTimeout(next, 5);
     res.write(bytes.subarray(offset, offset + size));
     offset += size;
     // Yield between pieces so they travel as separate reads.
@@ -41,7 +44,7 @@ const server = createServer((req, res) => {
   if (route.length !== 'none') headers['Content-Length'] = String(bytes.length);
   res.writeHead(route.status ?? 200, headers);
   if (route.status === 204) return res.end();
-  writeInChunks(res, bytes, route.chunk_size ?? 65536);
+  writeInChunks(res, bytes, route.chunk_size ?? 65536, route.gate && join(root, route.gate));
 });
 
 server.listen(0, '127.0.0.1', () => {
