@@ -154,12 +154,14 @@ test.describe('stopping', () => {
       const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
       const playing = at(marks.stoppedAt - 0.01);
       expect(playing).toBeGreaterThan(0.05);
-      // The ramp begins within a render burst of the call and falls over about 30 ms: a fade, not a cut.
+      // The 30 ms ramp reaches the output through the effects chain's dynamics, which hold the sound
+      // back about 30 ms and steepen its fall: 90 % to 10 % takes some 16 ms there instead of 24 ms.
+      // A cut falls within the 4 ms window.
       const startMs = Math.round((marks.stoppedAt - marks.start) * 1000);
       const lastHigh = startMs + env.slice(startMs).findIndex((v) => v < 0.9 * playing);
       const firstLow = startMs + env.slice(startMs).findIndex((v) => v < 0.1 * playing);
       expect(lastHigh - startMs, 'ms before the fade begins').toBeLessThan(50);
-      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeGreaterThan(15);
+      expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeGreaterThan(10);
       expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeLessThan(40);
       const after = env.slice(firstLow + 10);
       expect(Math.max(...after) / playing).toBeLessThan(0.02);
