@@ -259,7 +259,7 @@ async function renderTone(page: Page, name: string) {
     await engine.setModel('default');
     void engine.playTone(name);
     await w.__until(() => engine._activeTones.size === 1);
-    const rendered = await (engine.toneAudioContext as OfflineAudioContext).startRendering();
+    const rendered = await w.__renderUncut(engine.toneAudioContext);
     return { definition: engine.getToneConfig(name), level: engine._toneVolume, samples: w.__encode(rendered.getChannelData(0)) as string };
   }, name);
   return { ...result, samples: decodeSamples(result.samples) };
@@ -317,7 +317,7 @@ test.describe('tones', () => {
         });
         await ctx.__resume();
       });
-      const rendered = await ctx.startRendering();
+      const rendered = await w.__renderUncut(ctx);
       return { marks, level: engine._toneVolume, samples: w.__encode(rendered.getChannelData(0)) as string };
     });
     const out = decodeSamples(result.samples);

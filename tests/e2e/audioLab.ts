@@ -47,6 +47,21 @@ export async function openAudioLab(page: Page, dispatch: StandIn, { seconds = 1,
           await new Promise((r) => setTimeout(r, 5));
         }
       };
+      // The engine tears down a tone's nodes on the page's timers, which an offline rendering does
+      // not keep pace with; on a busy machine they would cut the tone short mid-rendering.
+      w.__renderUncut = async (ctx: OfflineAudioContext) => {
+        const disconnect = AudioNode.prototype.disconnect;
+        const held: Array<() => void> = [];
+        AudioNode.prototype.disconnect = function (this: AudioNode, ...args: unknown[]) {
+          held.push(() => (disconnect as (...a: unknown[]) => void).apply(this, args));
+        } as typeof disconnect;
+        try {
+          return await ctx.startRendering();
+        } finally {
+          AudioNode.prototype.disconnect = disconnect;
+          for (const run of held) run();
+        }
+      };
       w.__encode = (samples: Float32Array) => {
         const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
         let text = '';

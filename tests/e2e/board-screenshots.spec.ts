@@ -5,6 +5,7 @@ import path from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, outputDir, signInWithNac, test } from './fixtures';
 import { populatedBoard } from './populatedBoard';
+import { transitionsSettled } from './settling';
 
 const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];
 const sizes = [
@@ -58,7 +59,7 @@ for (const theme of themes) {
 
     for (const size of sizes) {
       await page.setViewportSize(size);
-      await page.waitForTimeout(400); // column widths animate over 0.3 s
+      await transitionsSettled(page); // column widths animate over 0.3 s
       await page.screenshot({ path: path.join(outputDir, 'board', `${theme}-${size.name}.png`) });
       expect(await headerFits(page), `header at ${size.width}×${size.height}`).toEqual({ outside: 0, overlapping: 0 });
       expect(await cutNames(page), `names at ${size.width}×${size.height}`).toEqual([]);

@@ -103,7 +103,7 @@ test.describe('channel card', () => {
 });
 
 test.describe('channel actions', () => {
-  test('the menu opens from the keyboard, lists the alerts and Broadcast Alert, and Escape closes it back to its trigger', async ({ page, dispatch }) => {
+  test('the menu opens from the keyboard, lists the alerts and Broadcast Alert, and Escape or a press outside closes it back to its trigger', async ({ page, dispatch }) => {
     await onTheBoard(page, dispatch);
     const trigger = card(page, '155.1').getByRole('button', { name: 'Channel actions' });
     await trigger.focus();
@@ -115,10 +115,13 @@ test.describe('channel actions', () => {
     await expect(trigger).toBeFocused();
     await page.keyboard.press('Space');
     await expect(openPopover(page)).toHaveCount(1);
-    // The menu takes the focus once it is fully open, and from then on watches for presses outside.
-    await expect.poll(() => page.evaluate(() => Boolean(document.activeElement?.closest('[data-scope="popover"]')))).toBe(true);
+    await page.keyboard.press('Escape');
+    await expect(trigger).toBeFocused();
+    // A press outside closes it even while it is still opening, and the focus goes back.
+    await page.keyboard.press('Space');
     await page.mouse.click(5, 300);
     await expect(openPopover(page)).toHaveCount(0);
+    await expect(trigger).toBeFocused();
   });
 
   test('an alert’s label follows the server’s active alert; choosing it clears or triggers it at the server and closes the menu', async ({ page, dispatch }) => {

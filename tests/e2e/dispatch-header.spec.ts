@@ -2,7 +2,7 @@
 // connect, stale and disconnect, the counts, the version and microphone warnings, the update
 // button of the desktop host through an update, the patches badge, and the buttons by mouse and by keyboard.
 import type { Page } from '@playwright/test';
-import { expect, signInWithNac, test, type StandIn } from './fixtures';
+import { expect, signInWithNac, silenceServer, test, type StandIn } from './fixtures';
 import { holdByMouseThenSpace, tabOrder } from './pressing';
 
 const header = (page: Page) => page.locator('header');
@@ -41,9 +41,9 @@ test('the status turns Stale after 10 s without server contact and Connected aga
   await page.clock.install();
   await signedIn(page, dispatch);
   await expectHealth(page, 'Connected', green);
-  await dispatch.control('heartbeat', { answer: false });
-  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
-  await page.waitForTimeout(300); // an answer already on its way still counts as contact
+  // The channel's state answering the sign-in's join counts as contact too.
+  await expect.poll(async () => (await dispatch.events()).some((e) => e.event === 'setSpeakerChannel')).toBe(true);
+  await silenceServer(page, dispatch);
   // A second ahead, so that a slow round trip cannot leave the pause in the past.
   await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   await page.clock.runFor(15_000);

@@ -5,6 +5,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { aSecondServer, endpointDialog, firstLaunch, hostCalls, withHostBridge, type HostSettings } from './desktopHost';
 import { boardLoaded, expect, outputDir, signInWithNac, test } from './fixtures';
+import { transitionsSettled } from './settling';
 
 function closedPort(): Promise<number> {
   return new Promise((resolve) => {
@@ -15,18 +16,9 @@ function closedPort(): Promise<number> {
   });
 }
 
-/**
- * A screenshot once the field's colour transitions have ended. A transition that a newer style
- * change cancels rejects its `finished` and may be replaced by another, so wait until none runs.
- */
+/** A screenshot once the field's colour transitions have ended. */
 async function shoot(page: Page, options: { path: string }) {
-  await page.evaluate(async () => {
-    for (;;) {
-      const running = document.getAnimations().filter((a) => a instanceof CSSTransition);
-      if (running.length === 0) return;
-      await Promise.allSettled(running.map((a) => a.finished));
-    }
-  });
+  await transitionsSettled(page);
   await page.screenshot(options);
 }
 

@@ -88,3 +88,14 @@ export async function signInWithNac(page: Page, callsign = '2L-319', nac = '141'
 export async function boardLoaded(page: Page) {
   await expect(page.locator('[data-board-zones="2"]')).toBeAttached();
 }
+
+/**
+ * The stand-in falls silent: heartbeats go unanswered and every status poll fails. Resolves once a
+ * poll has failed, by when a status answer already on its way (which still counts as contact) is in.
+ */
+export async function silenceServer(page: Page, dispatch: StandIn) {
+  const pollFailed = page.waitForResponse((r) => r.url().endsWith('/radio/dispatch/status') && r.status() === 503);
+  await dispatch.control('heartbeat', { answer: false });
+  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
+  await pollFailed;
+}

@@ -31,9 +31,9 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     const t0 = performance.now();
     const started = engine.startRecording((blob: Blob) => chunks.push({ at: performance.now() - t0, blob }));
     const mimeType = engine.recording.mediaRecorder.mimeType as string;
-    await w.__sleep(2000);
+    await w.__sleep(1900);
+    await w.__stopClearOfRestart(() => chunks.length);
     const stoppedAt = performance.now() - t0;
-    engine.stopRecording();
     await w.__until(() => chunks.length > 0 && chunks[chunks.length - 1].at > stoppedAt);
     await w.__sleep(100);
     // Each chunk on a context of its own: nothing carries over from one chunk to the next.
@@ -98,8 +98,8 @@ test('with no preferred type supported the recorder takes the browser default, s
     MediaRecorder.isTypeSupported = () => false;
     const chunks: Blob[] = [];
     engine.startRecording((blob: Blob) => chunks.push(blob));
-    await w.__sleep(1300);
-    engine.stopRecording();
+    await w.__sleep(1200);
+    await w.__stopClearOfRestart(() => chunks.length);
     await w.__until(() => chunks.length >= 5);
     await w.__sleep(100);
     const decoded = [];
@@ -271,9 +271,9 @@ test('chunks recorded on one console are heard on another, each on its own', asy
     const chunks: Blob[] = [];
     const startedAt = performance.now();
     engine.startRecording((blob: Blob) => chunks.push(blob));
-    await w.__sleep(1500);
+    await w.__sleep(1400);
+    await w.__stopClearOfRestart(() => chunks.length);
     const seconds = (performance.now() - startedAt) / 1000;
-    engine.stopRecording();
     await w.__until(() => chunks.length >= 5);
     await w.__sleep(100);
     return { seconds, payloads: await Promise.all(chunks.map((c) => engine.processRecordingChunk(c))) };

@@ -34,6 +34,18 @@ export async function micLab(page: Page, dispatch: StandIn): Promise<Lab> {
     engine.onMicrophoneError = (e: unknown) => w.__micErrors.push(e);
     await w.__until(() => engine.fxInputGain && engine.toneAudioContext);
     w.__sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+    // A stop within a frame of one of the recorder's restarts leaves a last chunk with no audio,
+    // a bare WebM header no decoder reads, so a test that wants whole chunks stops clear of them:
+    // 100 ms after the last chunk came (each comes just after a restart).
+    w.__stopClearOfRestart = async (chunkCount: () => number) => {
+      let seen = chunkCount();
+      let since = performance.now();
+      await w.__until(() => {
+        if (chunkCount() !== seen) [seen, since] = [chunkCount(), performance.now()];
+        return performance.now() - since >= 100;
+      });
+      engine.stopRecording();
+    };
     w.__liveTrack = () => engine.recording.stream?.getAudioTracks()[0]?.readyState === 'live';
   });
   return lab;

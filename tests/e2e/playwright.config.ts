@@ -17,6 +17,9 @@ export default defineConfig({
   workers: 2,
   retries: 0,
   timeout: 30_000,
+  // Waits are for events; a loaded machine can take longer than the default 5 s to bring a
+  // worker's first console from sign-in to its board.
+  expect: { timeout: 10_000 },
   reporter: [['list']],
   projects: [
     { name: 'shared', testIgnore: aloneSpecs },

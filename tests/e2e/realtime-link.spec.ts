@@ -1,6 +1,6 @@
 // The realtime link against the stand-in server: the connect sequence as the server records it,
 // the send queue of a connecting link, ping and pong, heartbeat and staleness.
-import { boardLoaded, expect, signInWithNac, test } from './fixtures';
+import { boardLoaded, expect, signInWithNac, silenceServer, test } from './fixtures';
 import { eventsOfLink, harnessLogin, toastsOf } from './harness/drive';
 
 test.describe('connect sequence', () => {
@@ -97,10 +97,10 @@ test.describe('heartbeat and staleness', () => {
     await page.clock.install();
     await openHarness();
     await harnessLogin(page);
+    // The sign-in's join is answered with the channel's state, which counts as contact too.
+    await page.waitForFunction(() => window.vp.caches.channelStateCache.get('154.755')?.speakers.includes(window.vp.dispatcherServerId));
     // From here the server gives no sign of life: no heartbeat answers, no readable status.
-    await dispatch.control('heartbeat', { answer: false });
-    await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
-    await page.waitForTimeout(300); // a status answer already on its way still counts as contact
+    await silenceServer(page, dispatch);
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000); // far enough ahead that a slow round trip cannot put it in the past
     const contact = await page.evaluate(() => window.vp.core.lastServerContact);
     const pausedAt = await page.evaluate(() => Date.now());

@@ -21,6 +21,18 @@ async function markPage(page: Page) {
   return () => page.evaluate(() => (window as unknown as { marked?: boolean }).marked === true);
 }
 
+/**
+ * The page's next reload, resolving once the new page has loaded with when it was asked for. A
+ * busy machine takes its time to load a page, so the request, not the load, times the decision.
+ */
+async function nextReload(page: Page): Promise<number> {
+  const [requestedAt] = await Promise.all([
+    page.waitForRequest((request) => request.isNavigationRequest() && request.frame() === page.mainFrame(), { timeout: 12_000 }).then(() => Date.now()),
+    page.waitForEvent('load', { timeout: 20_000 }),
+  ]);
+  return requestedAt;
+}
+
 /** The core harness signed in and connected, marked against reloads. */
 async function markedHarness(page: Page, openHarness: () => Promise<void>) {
   await openHarness();
@@ -53,9 +65,9 @@ test('the console page reloads when a failure falls more than 5 s after the firs
   const marked = await markPage(page);
   const [{ serverId }] = await dispatch.handshakes();
   await dispatch.control('refuse-links', { forMs: 30_000 });
+  const reload = nextReload(page);
   const droppedAt = await dropAll(dispatch);
-  await page.waitForEvent('load', { timeout: 9000 });
-  const reloadedAt = Date.now();
+  const reloadedAt = await reload;
   expect(await marked()).toBe(false);
   // The reloaded page has a server id of its own; these are the attempts of the page before.
   const refusedBefore = (await handshakesAfter(dispatch, droppedAt)).filter((h) => h.serverId === serverId);
@@ -112,9 +124,9 @@ test('replacing a link runs no disconnect handling and plans no reconnect', asyn
 test('a restored link whose connect is never answered fails after 5 s and, being late in its series, reloads', async ({ page, dispatch, openHarness }) => {
   const marked = await markedHarness(page, openHarness);
   await dispatch.control('hang-links', { count: 1 });
+  const reload = nextReload(page);
   const droppedAt = await dropAll(dispatch);
-  await page.waitForEvent('load', { timeout: 9000 });
-  const reloadedAt = Date.now();
+  const reloadedAt = await reload;
   expect(await marked()).toBe(false);
   expect((await handshakesAfter(dispatch, droppedAt)).map((h) => h.outcome)).toEqual(['hung']);
   // About 1 s to the attempt and 5 s for it to time out.

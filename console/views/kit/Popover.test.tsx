@@ -32,3 +32,66 @@ describe('Popover', () => {
     expect(onOpenChange).toHaveBeenLastCalledWith(false);
   });
 });
+
+describe('Popover press outside', () => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const press = (target: Element, pointerType = 'mouse') =>
+    target.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, composed: true, pointerType }));
+
+  function openMenu() {
+    const onOpenChange = vi.fn();
+    const { root } = mount(() => (
+      <>
+        <p data-testid="page">Board</p>
+        <button data-testid="other">Join channel</button>
+        <Popover onOpenChange={onOpenChange}>
+          <PopoverTrigger aria-label="Channel actions">⋯</PopoverTrigger>
+          <PopoverContent>
+            <button>Broadcast Alert</button>
+          </PopoverContent>
+        </Popover>
+      </>
+    ));
+    const trigger = root.querySelector<HTMLButtonElement>('[aria-label="Channel actions"]')!;
+    trigger.focus();
+    trigger.click();
+    const get = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`)!;
+    return { onOpenChange, trigger, page: get('page'), other: get('other') };
+  }
+
+  // The kit begins watching a frame after opening; a press before then used to be lost.
+  test.each([
+    ['on the page, at once', 'page', 'at once', 'trigger'],
+    ['on the page, once open', 'page', 'settled', 'trigger'],
+    ['on another control, at once', 'other', 'at once', 'other'],
+    ['on another control, once open', 'other', 'settled', 'other'],
+  ] as const)('%s: closes, the focus on the %s', async (_, where, when, focusedAfter) => {
+    const menu = openMenu();
+    if (when === 'settled') {
+      await frame();
+      await frame();
+    } else await settle();
+    press(menu[where]);
+    // The browser moves the focus to what the press lands on, if it takes focus.
+    if (where === 'other') menu.other.focus();
+    else (document.activeElement as HTMLElement | null)?.blur();
+    await frame();
+    await frame();
+    expect(menu.onOpenChange).toHaveBeenLastCalledWith(false);
+    expect(content()?.dataset.state ?? 'closed').toBe('closed');
+    expect(document.activeElement).toBe(menu[focusedAfter]);
+  });
+
+  test('a press inside or on the trigger leaves it to the menu; a touch counts once it is a click', async () => {
+    const menu = openMenu();
+    await settle();
+    press(content()!.querySelector('button')!);
+    press(menu.trigger);
+    press(menu.page, 'touch');
+    await frame();
+    expect(menu.onOpenChange).toHaveBeenLastCalledWith(true);
+    menu.page.click();
+    await frame();
+    expect(menu.onOpenChange).toHaveBeenLastCalledWith(false);
+  });
+});
