@@ -5,7 +5,7 @@
 // channel, hears each transmission: from the server's receipt of the first voice message to the
 // tone's first sound at that console's output. Talker effects (TX_START, the transmission noise)
 // are off at the server so that only the voice sounds there. Prints figures, asserts nothing.
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,7 +14,6 @@ import { closeMainWindowAndWait, programPath, removeDir, startXvfb, tempDir } fr
 import { startOtherWindow, xdotool } from '../tests/integration/lib/x11-tools.mjs';
 import { launchSignedIn, talkingEndIndex, transmissionAt, until } from '../tests/integration/lib/signed-in-console.mjs';
 import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
-import { sineWav } from '../tests/dispatch-server/soundAssets.mjs';
 import { CAPTURE_PROCESSOR, installOutputCapture } from '../tests/e2e/outputCapture.mjs';
 
 const PRESSES = 20;
@@ -62,8 +61,6 @@ const firstToneAfter = `async ({ since, freq, spanS }) => {
 }`;
 
 const scratch = tempDir('vp-ptt-bench-');
-const micFile = path.join(scratch, 'mic.wav');
-writeFileSync(micFile, sineWav({ freq: TONE_HZ, ms: 4000, amplitude: 0.4 }));
 const standIn = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
 Object.assign(standIn.state, { playTransmissionEffects: false, analogTransmissionEffects: false });
 const xvfb = await startXvfb();
@@ -82,7 +79,7 @@ try {
   await listener.getByRole('button', { name: 'Access Dispatch' }).click();
   await until(() => standIn.events.some((e) => e.event === 'setSpeakerChannel'), 20000, 'the listener joins');
 
-  app = await launchSignedIn({ display: xvfb.display, dataHome: path.join(scratch, 'home'), standIn, micFile });
+  app = await launchSignedIn({ display: xvfb.display, dataHome: path.join(scratch, 'home'), standIn, micTone: { freq: TONE_HZ, ms: 4000, amplitude: 0.4 } });
   other = await startOtherWindow(xvfb.display);
   await sleep(1500);
 

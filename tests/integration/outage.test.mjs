@@ -3,12 +3,9 @@
 // back the console is signed in and linked again by itself, without the sign-in dialog's help.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
 import { launchSignedIn, until } from './lib/signed-in-console.mjs';
 import { startDispatchServer } from '../dispatch-server/server.mjs';
-import { sineWav } from '../dispatch-server/soundAssets.mjs';
 
 const OUTAGE_MS = 15000;
 const BACK_WITHIN_MS = 10000;
@@ -20,10 +17,8 @@ let app;
 describe('a 15 s outage of the dispatch server', () => {
   before(async () => {
     standIn = await startDispatchServer({ scenario: 'basic', port: 0 });
-    const dataHome = frame.newDataHome();
-    const micFile = path.join(dataHome, 'mic.wav');
-    writeFileSync(micFile, sineWav({ freq: 440, ms: 1000, amplitude: 0.1 }));
-    app = await launchSignedIn({ display: frame.display, dataHome, standIn, micFile });
+    const micTone = { freq: 440, ms: 1000, amplitude: 0.1 };
+    app = await launchSignedIn({ display: frame.display, dataHome: frame.newDataHome(), standIn, micTone });
   });
 
   after(async () => {

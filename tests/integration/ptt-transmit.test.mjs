@@ -5,15 +5,12 @@
 // tail still sent; the console plays its PTT chirp at the press and PTT_END at the release.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
 import { globalPttInputs, selectPttInput, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
 import {
   launchSignedIn, outputMarks, startedOscillators, talkingEndIndex, toneBursts, transmissionAt, until,
 } from './lib/signed-in-console.mjs';
 import { startDispatchServer } from '../dispatch-server/server.mjs';
-import { sineWav } from '../dispatch-server/soundAssets.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The shortest hold: long enough for chunks before the release when the first press opens the microphone.
@@ -31,10 +28,8 @@ let other;
 describe('a transmission from the global push-to-talk input while another window has the focus', () => {
   before(async () => {
     standIn = await startDispatchServer({ scenario: 'basic', port: 0 });
-    const dataHome = frame.newDataHome();
-    const micFile = path.join(dataHome, 'mic.wav');
-    writeFileSync(micFile, sineWav({ freq: 440, ms: 4000, amplitude: 0.3 }));
-    app = await launchSignedIn({ display: frame.display, dataHome, standIn, micFile });
+    const micTone = { freq: 440, ms: 4000, amplitude: 0.3 };
+    app = await launchSignedIn({ display: frame.display, dataHome: frame.newDataHome(), standIn, micTone });
     other = await startOtherWindow(frame.display);
   });
 

@@ -1,8 +1,8 @@
 // The real program signed in at the stand-in dispatch server and joined on its first channel,
-// with a fake microphone playing a WAV file and taps on the page's audio outputs, plus what the
+// with a fake microphone playing a sine tone and taps on the page's audio outputs, plus what the
 // stand-in saw of one push-to-talk. Shared by the push-to-talk tests and benchmark.
 //
-//   const app = await launchSignedIn({ display, dataHome, standIn, micFile });
+//   const app = await launchSignedIn({ display, dataHome, standIn, micTone: { freq: 440, ms: 4000, amplitude: 0.3 } });
 //   const marks = await outputMarks(app.page);
 //   ... press and release ...
 //   const bursts = await toneBursts(app.page, marks, [1000, 1500]);
@@ -10,6 +10,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launchHost } from './host-harness.mjs';
 import { CAPTURE_PROCESSOR, installOutputCapture } from '../../e2e/outputCapture.mjs';
+import { sineWav } from '../../dispatch-server/soundAssets.mjs';
 
 const APP_ID = 'app.vellicor.panel';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -60,12 +61,15 @@ const tapScript = `(${installOutputCapture})(${js(CAPTURE_PROCESSOR)});
 
 /**
  * Starts the program with its endpoint at `standIn`, signs in with a NAC and waits until the
- * console has joined the first channel at the server: { host, page, frequency }.
+ * console has joined the first channel at the server: { host, page, frequency }. The fake
+ * microphone plays `micTone` ({ freq, ms, amplitude }), written as a WAV file into the data folder.
  */
-export async function launchSignedIn({ display, dataHome, standIn, micFile, callsign = '2L-319', nac = '141', ptt = {} }) {
+export async function launchSignedIn({ display, dataHome, standIn, micTone, callsign = '2L-319', nac = '141', ptt = {} }) {
   plantHostSettings(dataHome, {
     endpoint: standIn.url, ptt_key: 'T', has_configured_endpoint: true, ptt_type: 'keyboard', ptt_mouse_button: 0, ...ptt,
   });
+  const micFile = path.join(dataHome, 'mic.wav');
+  writeFileSync(micFile, sineWav(micTone));
   const seenBefore = standIn.events.length;
   const app = await launchHost({
     display,
