@@ -60,10 +60,13 @@ test('a siren starts behind voice, changes to another file, and fades out at its
     await w.__until(() => w.__now() > heliOn + 1);
     const stopped = w.__now();
     engine.stopSirenForPlayer(12);
-    return { started, sirenOn, changed, heliOn, stopped, held: engine.getBackgroundPlayerCount() };
+    // The page may notice the play a while after the loop's source started sounding.
+    const sourceOn = (w.__sourceStarts as number[]).find((t) => t >= started) ?? sirenOn;
+    return { started, sourceOn, sirenOn, changed, heliOn, stopped, held: engine.getBackgroundPlayerCount() };
   });
   const b = await blocks(page, marks.started, marks.stopped + 0.6);
-  expect(Math.max(...b.levels.slice(0, b.at(marks.sirenOn) - 1)), 'nothing before the loop plays').toBeLessThan(0.0005);
+  expect(marks.sourceOn).toBeLessThanOrEqual(marks.sirenOn);
+  expect(Math.max(...b.levels.slice(0, b.at(marks.sourceOn) - 1)), 'nothing before the loop plays').toBeLessThan(0.0005);
   const siren = { from: b.at(marks.sirenOn + 0.1), to: b.at(marks.changed) };
   const heli = { from: b.at(marks.heliOn + 0.1), to: b.at(marks.stopped) };
   const sirenLevels = b.levels.slice(siren.from, siren.to);

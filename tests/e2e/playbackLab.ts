@@ -10,6 +10,7 @@ export const PLAYBACK = 'window.__engine.audioContext';
  * A page with an engine (`__engine`) on tapped real-time contexts, its effects chain switched off
  * unless `effects` is set, so that tones pass as they are. `__now()` is the playback context's
  * time, `__decodedAt` the context times at which the platform's decoder handed over each chunk,
+ * `__sourceStarts` the context times at which buffer sources were started,
  * `__audible()` whether the output carried sound a moment ago.
  */
 export async function playbackLab(page: Page, dispatch: StandIn, { effects = false } = {}): Promise<Lab> {
@@ -52,6 +53,14 @@ export async function playbackLab(page: Page, dispatch: StandIn, { effects = fal
       const x = w.__tap.samples(engine.audioContext, now - 0.1, now - 0.04) as Float32Array;
       return Math.sqrt(x.reduce((s, v) => s + v * v, 0) / x.length) > threshold;
     };
+    // When each buffer source of the playback context was started, in context time: a busy page
+    // notices a sound's start later than it sounds.
+    w.__sourceStarts = [] as number[];
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (this: AudioBufferSourceNode, when = 0, ...rest: number[]) {
+      if (this.context === engine.audioContext) w.__sourceStarts.push(Math.max(when, this.context.currentTime));
+      return start.call(this, when, ...rest);
+    } as typeof start;
     // When each chunk came out of the platform's decoder, in context time.
     w.__decodedAt = [] as number[];
     const ctx = engine.audioContext as AudioContext;
