@@ -637,7 +637,8 @@ describe('blocked keys, counts and the health check', () => {
 
   it('resets a queue stuck for more than 5 s and leaves the others', async () => {
     const engine = await startedEngine();
-    const stuck = voiceBuffer(6000);
+    // A chunk's start falls between the wall clock's milliseconds; the log gives whole ones.
+    const stuck = voiceBuffer(6000.4);
     const fresh = voiceBuffer(4000);
     const never = voiceBuffer(0);
     engine.audioBuffers.set('voice_1', stuck);

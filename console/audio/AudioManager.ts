@@ -324,7 +324,7 @@ export class AudioManager {
       if (!buffer.isPlaying || !(buffer._lastChunkTime > 0)) continue;
       const age = now - buffer._lastChunkTime;
       if (age <= STUCK_BUFFER_MS) continue;
-      console.warn('[audio health] audioBuffer stuck for user ' + key + ' (' + age + 'ms), resetting');
+      console.warn('[audio health] audioBuffer stuck for user ' + key + ' (' + Math.round(age) + 'ms), resetting');
       buffer.isPlaying = false;
       buffer.chunks = [];
       buffer._lastChunkTime = 0;

@@ -32,8 +32,9 @@ describe('a speaker queue', () => {
     engine.playAudio('voice_7', chunk(250), 'opus');
     engine.playAudio('voice_7', chunk(200), 'opus');
     await vi.advanceTimersByTimeAsync(0);
-    // Scheduled as they arrive, back to back: no wait for the end event, no gap.
-    expect(started().map((s) => s.startedAt)).toEqual([4, 4.3, 4.55]);
+    // Scheduled as they arrive, back to back: no wait for the end event, no gap. The run starts
+    // a little ahead of the clock, where the rendering thread has not got to yet.
+    expect(started().map((s) => s.startedAt)).toEqual([4.025, 4.325, 4.575].map((t) => expect.closeTo(t, 9)));
     expect((started()[1].buffer as { duration: number }).duration).toBe(0.25);
   });
 
@@ -51,10 +52,11 @@ describe('a speaker queue', () => {
     const gain = buffer.gainNode as unknown as FakeGain;
     expect(started().map((s) => s.outputs)).toEqual([[gain], [gain], [gain]]);
     expect(gain.outputs).toEqual([engine.fxInputGain]);
-    expect(param(buffer.gainNode!.gain).events.slice(-3)).toEqual([
+    expect(param(buffer.gainNode!.gain).events.slice(-4)).toEqual([
       { type: 'cancel', time: 4 },
       { type: 'set', value: 0, time: 4 },
-      { type: 'ramp', value: 0.3, time: 4.015 },
+      { type: 'set', value: 0, time: 4.025 },
+      { type: 'ramp', value: 0.3, time: expect.closeTo(4.04, 9) },
     ]);
   });
 
@@ -69,11 +71,11 @@ describe('a speaker queue', () => {
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(10);
     // The run's 60 ms wait for late chunks takes it up, at once.
-    expect(started().map((s) => s.startedAt)).toEqual([0, 0.35]);
+    expect(started().map((s) => s.startedAt)).toEqual([0.025, 0.375]);
     const buffer = engine.audioBuffers.get('voice_7')!;
     expect(param(buffer.gainNode!.gain).events.slice(-2)).toEqual([
-      { type: 'set', value: 0, time: 0.35 },
-      { type: 'ramp', value: 0.8, time: 0.365 },
+      { type: 'set', value: 0, time: 0.375 },
+      { type: 'ramp', value: 0.8, time: expect.closeTo(0.39, 9) },
     ]);
     playback().currentTime = 0.65;
     started()[1].end();
@@ -147,25 +149,28 @@ describe('a speaker queue', () => {
 });
 
   // On a busy machine the rendering thread runs on while the script makes, connects and starts a
-  // source; a start already in the past plays from when the graph takes it up, so the chunk after
-  // it must follow from there, not from where the clock stood before.
+  // source, and after; a start already in the past plays from when the graph takes it up, so the
+  // chunk after it must follow from there, not from where the clock stood before or stands after.
   it.each([
-    { movesAt: 'connect', fadesFromItsStart: true },
-    { movesAt: 'start', fadesFromItsStart: false },
-  ] as const)('the clock moving on during a first start (at $movesAt) lets the next chunk follow where the first really plays', async ({ movesAt, fadesFromItsStart }) => {
+    { movesAt: 'at the connect', by: 0.05, fadesFromItsStart: true },
+    { movesAt: 'at the start', by: 0.05, fadesFromItsStart: false },
+    { movesAt: 'after the start', by: 0.02, fadesFromItsStart: true },
+  ] as const)('the clock moving on $by s $movesAt of a run lets the next chunk follow where the first really plays', async ({ movesAt, by, fadesFromItsStart }) => {
     const engine = await startedEngine();
     const ctx = playback();
     ctx.currentTime = 2;
     const playsFrom = new Map<FakeBufferSource, number>();
     const { connect, start } = FakeBufferSource.prototype;
     vi.spyOn(FakeBufferSource.prototype, 'connect').mockImplementation(function (this: FakeBufferSource, target) {
-      if (movesAt === 'connect') ctx.currentTime += 0.02;
+      if (movesAt === 'at the connect') ctx.currentTime += by;
       return connect.call(this, target);
     });
     vi.spyOn(FakeBufferSource.prototype, 'start').mockImplementation(function (this: FakeBufferSource, when = 0) {
-      if (movesAt === 'start') ctx.currentTime += 0.02;
+      if (movesAt === 'at the start') ctx.currentTime += by;
       playsFrom.set(this, Math.max(when, ctx.currentTime));
       start.call(this, when);
+      // The graph took the start up; the script reads the clock again a moment later.
+      if (movesAt === 'after the start') ctx.currentTime += by;
     });
     engine.queueDecodedVoiceBuffer('voice_9', { duration: 0.3 } as AudioBuffer);
     engine.queueDecodedVoiceBuffer('voice_9', { duration: 0.3 } as AudioBuffer);
@@ -221,7 +226,7 @@ describe('a run that starts anew', () => {
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(200);
     // The second chunk follows the first on the clock; nothing cuts either short.
-    expect(started().map((s) => [s.startedAt, s.stoppedAt])).toEqual([[0, undefined], [0.3, undefined]]);
+    expect(started().map((s) => [s.startedAt, s.stoppedAt])).toEqual([[0.025, undefined], [expect.closeTo(0.325, 9), undefined]]);
   });
 
   it.each([
@@ -404,7 +409,7 @@ describe('stopping', () => {
     waiting.end();
     engine.playAudio('voice_7', chunk(300), 'opus');
     await vi.advanceTimersByTimeAsync(0);
-    expect(started().map((s) => s.startedAt)).toEqual([0, 0.3, 0.255, expect.closeTo(0.555, 9)]);
+    expect(started().map((s) => s.startedAt)).toEqual([0.025, expect.closeTo(0.325, 9), 0.255, expect.closeTo(0.555, 9)]);
   });
 
   it('a chunk just after a stop waits its full 100 ms; the stopped run waiting for late chunks does not take it', async () => {

@@ -29,6 +29,10 @@ const DRAIN_WAIT_MS = 60;
 const IMBE_DRAIN_WAIT_MS = 120;
 const CHUNK_FADE_IN_S = 0.015;
 const GIVE_WAY_S = 0.005;
+// The rendering thread takes a start up only at the next block it renders, which on a busy machine
+// lies past a start given for the clock's "now" (it renders some 12 ms at a time): a run's first
+// chunk starts this far ahead, so it plays where it was put and the chunk after it joins it exactly.
+const RUN_START_AHEAD_S = 0.025;
 const STOP_RAMP_S = 0.03;
 const SOUND_FILE_VOICE_SHARE = 0.25;
 /** A recorder chunk is about 1.5 kB; far beyond that it is not a chunk of this system. */
@@ -343,9 +347,11 @@ export class VoicePlayback {
     const fadeIn = (now: number): number => {
       gain.gain.cancelScheduledValues(now);
       if (scheduled.size === 0) {
+        const startAt = now + RUN_START_AHEAD_S;
         gain.gain.setValueAtTime(0, now);
-        gain.gain.linearRampToValueAtTime(level, now + CHUNK_FADE_IN_S);
-        return now;
+        gain.gain.setValueAtTime(0, startAt);
+        gain.gain.linearRampToValueAtTime(level, startAt + CHUNK_FADE_IN_S);
+        return startAt;
       }
       const startAt = now + GIVE_WAY_S;
       gain.gain.setValueAtTime(gain.gain.value, now);

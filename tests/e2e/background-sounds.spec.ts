@@ -94,7 +94,9 @@ test('a new siren fades out a siren loop that nothing holds; broken and missing 
     engine.backgroundPlayers.delete('lost_1');
     await w.__until(() => stray.playing());
     stray.volume(0.6);
-    await w.__until(() => w.__now() > started + 0.8);
+    // It sounds from here on: a busy page notices the play, and so gives the level, late.
+    const strayOn = w.__now();
+    await w.__until(() => w.__now() > Math.max(started + 0.8, strayOn + 0.6));
     const swept = w.__now();
     const thrown: string[] = [];
     for (const call of [
@@ -111,10 +113,10 @@ test('a new siren fades out a siren loop that nothing holds; broken and missing 
     // The helicopter file is there; only the two sirens fail to load.
     engine.stopHeliForPlayer(5);
     await w.__until(() => w.__now() > swept + 1);
-    return { started, swept, thrown, held: engine.getBackgroundPlayerCount() };
+    return { started, strayOn, swept, thrown, held: engine.getBackgroundPlayerCount() };
   });
   const b = await blocks(page, result.started, result.swept + 1);
-  expect(mean(b.levels.slice(b.at(result.started + 0.3), b.at(result.swept)))).toBeGreaterThan(0.005);
+  expect(mean(b.levels.slice(b.at(Math.max(result.started + 0.3, result.strayOn + 0.1)), b.at(result.swept)))).toBeGreaterThan(0.005);
   expect(Math.max(...b.levels.slice(b.at(result.swept + 0.15))), 'silent once swept').toBeLessThan(0.0005);
   expect(result.thrown).toEqual([]);
   expect(result.held).toBe(2);

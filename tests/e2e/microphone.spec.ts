@@ -5,7 +5,7 @@ import { expect, test } from './fixtures';
 import { rmsPerBlock } from './audioAnalysis';
 import { harnessLogin } from './harness/drive';
 import { micLab, microphoneLaunchOptions } from './microphoneLab';
-import { playbackLab, playbackOutput } from './playbackLab';
+import { playbackLab, playbackOutput, sourcesStarted } from './playbackLab';
 // @ts-expect-error plain ESM module without type declarations
 import { relayVoice } from '../dispatch-server/voiceFeed.mjs';
 
@@ -29,6 +29,13 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     const streamReady = await engine.ensureMicStream();
     const chunks: Array<{ at: number; blob: Blob }> = [];
     const t0 = performance.now();
+    // When the recorder was started and restarted: a busy page runs a restart late.
+    const runs: number[] = [];
+    const start = MediaRecorder.prototype.start;
+    MediaRecorder.prototype.start = function (this: MediaRecorder, ...args: Parameters<typeof start>) {
+      runs.push(performance.now() - t0);
+      return start.apply(this, args);
+    };
     const started = engine.startRecording((blob: Blob) => chunks.push({ at: performance.now() - t0, blob }));
     const mimeType = engine.recording.mediaRecorder.mimeType as string;
     await w.__sleep(1900);
@@ -53,13 +60,13 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     const payload = await engine.processRecordingChunk(chunks[0].blob);
     const first = new Uint8Array(await chunks[0].blob.arrayBuffer());
     const sameBytes = atob(payload.data).length === first.length && [...atob(payload.data)].every((c, i) => c.charCodeAt(0) === first[i]);
-    return { micReady, streamReady, started, mimeType, stoppedAt, recorded, encoding: payload.encoding, sameBytes, errors: w.__micErrors };
+    return { micReady, streamReady, started, mimeType, stoppedAt, runs, recorded, encoding: payload.encoding, sameBytes, errors: w.__micErrors };
   });
   const { recorded } = result as { recorded: Recorded[] } & typeof result;
   expect([result.micReady, result.streamReady, result.started]).toEqual([true, true, true]);
   // The first of the preferred types, which Chromium records.
   expect(result.mimeType).toBe('audio/webm; codecs=opus');
-  expect(recorded.length, `${recorded.length} chunks`).toBeGreaterThanOrEqual(6);
+  expect(recorded.length, `${recorded.length} chunks of ${result.runs.length} recorder runs`).toBe(result.runs.length);
   expect(recorded.length).toBeLessThanOrEqual(8);
   for (const [i, chunk] of recorded.entries()) {
     expect(chunk.head, `chunk ${i} is a whole WebM file`).toBe('1a45dfa3');
@@ -70,13 +77,14 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
   expect(levels[Math.floor(levels.length / 2)], `chunk levels ${levels}`).toBeGreaterThan(0.005);
   const lengths = recorded.map((c) => `${Math.round((c.duration as number) * 1000)} ms at ${Math.round(c.at)} ms`).join(', ');
   // A chunk holds what was recorded between two restarts of the 300 ms cycle, in whole 60 ms
-  // frames of the recorder's Opus; a busy page may run one restart late, so single chunks may be
-  // longer, but the cycle keeps its pace.
+  // frames of the recorder's Opus; a busy page may run a restart late, so single chunks may be
+  // longer by as much, but the cycle keeps its pace.
   const full = recorded.slice(0, -1).map((c) => c.duration as number);
-  for (const duration of full) {
+  full.forEach((duration, k) => {
+    const run = (result.runs[k + 1] - result.runs[k]) / 1000;
     expect(duration, lengths).toBeGreaterThan(0.2);
-    expect(duration, lengths).toBeLessThan(0.5);
-  }
+    expect(duration, `${lengths}; run ${k} lasted ${Math.round(run * 1000)} ms`).toBeLessThan(Math.max(0.3, run) + 0.2);
+  });
   const median = [...full].sort((a, b) => a - b)[Math.floor(full.length / 2)];
   expect(median, lengths).toBeGreaterThan(0.23);
   expect(median, lengths).toBeLessThan(0.37);
@@ -289,17 +297,28 @@ test('chunks recorded on one console are heard on another, each on its own', asy
     for (const m of messages) w.__engine.playAudio('voice_' + m.serverId, m.data, m.encoding);
     return at;
   }, messages);
-  const { samples, rate } = await playbackOutput(listener, sentAt, sentAt + recording.seconds + 0.7);
+  // Where the chunks play is taken from the sources the listener started: what the output carries
+  // at the edges depends on where the speech pauses.
+  const starts = await sourcesStarted(listener, messages.length);
+  const lastSeconds = await listener.evaluate(async (data: string) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    return (await new OfflineAudioContext(1, 1, 48000).decodeAudioData(bytes.buffer)).duration;
+  }, messages[messages.length - 1].data);
+  const playedTo = starts[starts.length - 1] + lastSeconds;
+  const { samples, rate } = await playbackOutput(listener, sentAt, playedTo + 0.3);
   const levels = rmsPerBlock(samples, Math.round(rate * 0.05));
   const heard = levels.map((l) => l > 0.003);
   const first = heard.indexOf(true);
   const last = heard.lastIndexOf(true);
-  // About 1.5 s of speech (a busy page sleeps longer), pauses and all, after the jitter delay:
-  // every chunk once, none twice.
-  const span = (last - first + 1) * 0.05;
+  // About 1.5 s of speech (a busy page sleeps longer) after the jitter delay, heard where it was
+  // played: every chunk once, none twice.
+  const played = playedTo - starts[0];
+  expect(await listener.evaluate(() => (window as unknown as { __sourceStarts: number[] }).__sourceStarts), 'one playback a chunk').toHaveLength(messages.length);
+  expect(played, `${played} s played of ${recording.seconds} s recorded`).toBeGreaterThan(recording.seconds - 0.4);
+  expect(played, `${played} s played of ${recording.seconds} s recorded`).toBeLessThan(recording.seconds + 0.3);
   expect(first * 0.05).toBeGreaterThan(0.05);
-  expect(span, `${span} s heard of ${recording.seconds} s recorded`).toBeGreaterThan(recording.seconds - 0.4);
-  expect(span, `${span} s heard of ${recording.seconds} s recorded`).toBeLessThan(recording.seconds + 0.3);
+  expect(sentAt + first * 0.05, 'nothing heard before the first chunk').toBeGreaterThan(starts[0] - 0.05);
+  expect(sentAt + last * 0.05, 'nothing heard after the last chunk').toBeLessThan(playedTo + 0.1);
   expect(lab.logs.filter((l) => l.startsWith('[audio] Dropping voice chunk'))).toEqual([]);
   expect(lab.pageErrors).toEqual([]);
 });

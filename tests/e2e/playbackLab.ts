@@ -9,9 +9,10 @@ export const PLAYBACK = 'window.__engine.audioContext';
 /**
  * A page with an engine (`__engine`) on tapped real-time contexts, its effects chain switched off
  * unless `effects` is set, so that tones pass as they are. `__now()` is the playback context's
- * time, `__decodedAt` the context times at which the platform's decoder handed over each chunk,
- * `__sourceStarts` the context times at which buffer sources were started,
- * `__audible()` whether the output carried sound a moment ago.
+ * time, `__decoded` (one entry a decode, in the order they were asked for) when (context time) the
+ * platform's decoder handed over the chunk and when a 100 ms page timer set right then ran,
+ * `__sourceStarts` the context times at which buffer sources
+ * were started, `__audible()` whether the output carried sound a moment ago.
  */
 export async function playbackLab(page: Page, dispatch: StandIn, { effects = false } = {}): Promise<Lab> {
   const lab = await openAudioLab(page, dispatch, { offline: false });
@@ -61,15 +62,23 @@ export async function playbackLab(page: Page, dispatch: StandIn, { effects = fal
       if (this.context === engine.audioContext) w.__sourceStarts.push(Math.max(when, this.context.currentTime));
       return start.call(this, when, ...rest);
     } as typeof start;
-    // When each chunk came out of the platform's decoder, in context time.
-    w.__decodedAt = [] as number[];
+    // When each chunk came out of the platform's decoder, in context time, and when a 100 ms timer
+    // set at that moment ran: a busy page runs the engine's jitter delay as late as this one.
+    // Decodes may end in another order than they began.
+    w.__decoded = [] as Array<{ at?: number; timerRan?: number }>;
     const ctx = engine.audioContext as AudioContext;
     const decode = ctx.decodeAudioData.bind(ctx);
     ctx.decodeAudioData = (async (bytes: ArrayBuffer) => {
+      const decoded: { at?: number; timerRan?: number } = {};
+      w.__decoded.push(decoded);
       const audio = await decode(bytes);
-      w.__decodedAt.push(ctx.currentTime);
+      decoded.at = ctx.currentTime;
+      setTimeout(() => (decoded.timerRan = ctx.currentTime), 100);
       return audio;
     }) as typeof ctx.decodeAudioData;
+    // The engine fetches and decodes its gunshot at the start; only the test's own sounds count.
+    await w.__until(() => engine._gunshotWired, 20000);
+    w.__decoded.length = 0;
   }, effects);
   return lab;
 }
@@ -77,4 +86,10 @@ export async function playbackLab(page: Page, dispatch: StandIn, { effects = fal
 /** The playback context's output from `from` to `to` (context seconds). */
 export function playbackOutput(page: Page, from: number, to: number) {
   return readOutput(page, PLAYBACK, from, to);
+}
+
+/** The context times at which buffer sources were started, once `count` have started. */
+export async function sourcesStarted(page: Page, count: number): Promise<number[]> {
+  await page.waitForFunction((n) => (window as unknown as { __sourceStarts: number[] }).__sourceStarts.length >= n, count, { timeout: 20000 });
+  return page.evaluate(() => (window as unknown as { __sourceStarts: number[] }).__sourceStarts);
 }

@@ -4,7 +4,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { envelope, onAndOff } from './audioAnalysis';
-import { playbackLab, playbackOutput } from './playbackLab';
+import { playbackLab, playbackOutput, sourcesStarted } from './playbackLab';
 
 test.describe.configure({ mode: 'parallel' });
 
@@ -26,6 +26,9 @@ async function spans(page: Page, from: number, to: number, freqs: number[]) {
   );
 }
 
+type Decoded = { at: number; timerRan: number };
+const decodes = (page: Page) => page.evaluate(() => (window as unknown as { __decoded: Decoded[] }).__decoded);
+
 test.describe('one speaker', () => {
   test('chunks play in the order given, back to back on the audio clock, the first 100 ms after it was decoded', async ({ page, dispatch }) => {
     const lab = await playbackLab(page, dispatch);
@@ -36,12 +39,14 @@ test.describe('one speaker', () => {
       for (const f of freqs) w.__engine.playAudio('voice_7', w.__toneChunk(f, 300), 'opus');
       return at;
     }, freqs);
-    const s = await spans(page, sentAt, sentAt + 1.8, freqs);
-    const decodedAt = await page.evaluate(() => (window as unknown as { __decodedAt: number[] }).__decodedAt[0]);
-    const delay = s[freqs[0]].on - decodedAt;
+    const starts = await sourcesStarted(page, freqs.length);
+    const s = await spans(page, sentAt, Math.max(...starts) + 0.5, freqs);
+    const [decoded] = await decodes(page);
+    const delay = s[freqs[0]].on - decoded.at;
     expect(delay, `first chunk ${Math.round(delay * 1000)} ms after it was decoded`).toBeGreaterThan(0.095);
-    // A busy page may run the 100 ms timer late, never early.
-    expect(delay).toBeLessThan(0.35);
+    // A busy page may run the 100 ms timer late, never early: the chunk sounds soon after a 100 ms
+    // timer set at its decode has run.
+    expect(s[freqs[0]].on - decoded.timerRan, `first chunk ${Math.round(delay * 1000)} ms after it was decoded`).toBeLessThan(0.25);
     for (let k = 1; k < freqs.length; k++) {
       const before = s[freqs[k - 1]];
       const next = s[freqs[k]];
@@ -64,7 +69,8 @@ test.describe('one speaker', () => {
       for (let k = 0; k < count; k++) w.__engine.playAudio('voice_7', w.__toneChunk(freq, 300), 'opus');
       return at;
     }, { count: CHUNKS, freq: MID });
-    const s = await spans(page, sentAt, sentAt + 2.3, [MID]);
+    const starts = await sourcesStarted(page, CHUNKS);
+    const s = await spans(page, sentAt, Math.max(...starts) + 0.5, [MID]);
     const env = s[MID].env;
     const from = Math.round((s[MID].on - sentAt) * 1000 / HOP_MS) + 15;
     const to = Math.round((s[MID].off - sentAt) * 1000 / HOP_MS) - 10;
@@ -78,17 +84,29 @@ test('two speakers sound at the same time, each at its own level', async ({ page
   await playbackLab(page, dispatch);
   const sentAt = await page.evaluate(() => {
     const w = window as unknown as Record<string, any>;
+    // When each queue's jitter delay ran out and its run began, in context time.
+    const engine = w.__engine;
+    const play = engine.playBufferedAudio.bind(engine);
+    w.__runStarted = {};
+    engine.playBufferedAudio = (key: string) => {
+      w.__runStarted[key] ??= w.__now();
+      play(key);
+    };
     const at = w.__now();
     // Quiet enough that the shared dynamics stages of the effects chain leave the levels alone.
     w.__engine.playAudio('voice_1', w.__toneChunk(400, 400, 0.04), 'opus');
     w.__engine.playAudio('voice_2', w.__toneChunk(1700, 400, 0.02), 'opus');
     return at;
   });
-  const s = await spans(page, sentAt, sentAt + 1, [LOW, HIGH]);
+  const starts = await sourcesStarted(page, 2);
+  const s = await spans(page, sentAt, Math.max(...starts) + 0.6, [LOW, HIGH]);
   // Each queue decodes and waits on its own, so their starts differ by what their decodes and
-  // timers differ by; while both play, they sound together.
+  // timers differ by (on a busy page, by as much as it runs them late): each sounds as its own run
+  // begins, neither waits for the other; while both play, they sound together.
   const apart = Math.abs(s[LOW].on - s[HIGH].on);
-  expect(apart).toBeLessThan(0.15);
+  const runStarted = await page.evaluate(() => (window as unknown as { __runStarted: Record<string, number> }).__runStarted);
+  expect(s[LOW].on - runStarted.voice_1).toBeLessThan(0.1);
+  expect(s[HIGH].on - runStarted.voice_2).toBeLessThan(0.1);
   expect(Math.min(s[LOW].off, s[HIGH].off) - Math.max(s[LOW].on, s[HIGH].on)).toBeGreaterThan(0.37 - apart);
   expect(s[LOW].top / s[HIGH].top).toBeCloseTo(2, 0);
 });
@@ -104,7 +122,7 @@ test('a queue stuck for more than 5 s is reset by the health check: its waiting 
     engine.playAudio('voice_3', w.__toneChunk(1000, 300), 'opus');
     await w.__until(() => w.__audible());
     const sounding = w.__now();
-    await w.__until(() => w.__decodedAt.length >= 2 && w.__now() > sounding + 0.3);
+    await w.__until(() => w.__decoded.filter((d: { at?: number }) => d.at !== undefined).length >= 2 && w.__now() > sounding + 0.3);
     // The health check looks at the wall clock. The waiting chunk is on the audio clock already,
     // due where the long one ends: seen from 8 s later, even it should have started 5 s ago.
     const realNow = Date.now;
@@ -138,8 +156,9 @@ test.describe('stopping', () => {
         const w = window as unknown as Record<string, any>;
         const engine = w.__engine;
         const start = w.__now();
-        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
-        engine.playAudio('voice_4', w.__toneChunk(1000, 300), 'opus');
+        // Long enough that a busy page, noticing the sound late, still stops it while it plays.
+        engine.playAudio('voice_4', w.__toneChunk(1000, 1000), 'opus');
+        engine.playAudio('voice_4', w.__toneChunk(1000, 1000), 'opus');
         // Well into the first chunk.
         await w.__until(() => w.__audible());
         const sounding = w.__now();
@@ -149,7 +168,7 @@ test.describe('stopping', () => {
         else engine.nuclearAudioStop();
         return { start, stoppedAt };
       }, stop);
-      const { samples, rate } = await playbackOutput(page, marks.start, marks.start + 1);
+      const { samples, rate } = await playbackOutput(page, marks.start, marks.stoppedAt + 0.5);
       const env = envelope(samples, rate, MID, 4, 1);
       const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
       const playing = at(marks.stoppedAt - 0.01);
@@ -185,7 +204,9 @@ test('bad chunks are dropped with a log line, and the speaker keeps playing the 
     engine.playAudio('voice_5', good, 'opus');
     return at;
   });
-  const s = await spans(page, sentAt, sentAt + 1, [MID]);
+  // The good chunk, and the one cut short.
+  const starts = await sourcesStarted(page, 2);
+  const s = await spans(page, sentAt, Math.max(...starts) + 0.5, [MID]);
   expect(s[MID].on - sentAt).toBeGreaterThan(0.095);
   expect(s[MID].off - s[MID].on).toBeGreaterThan(0.28);
   const reasons = lab.logs
