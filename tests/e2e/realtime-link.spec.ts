@@ -110,8 +110,11 @@ test.describe('heartbeat and staleness', () => {
     expect(await page.evaluate(() => window.vp.state.healthStatus)).toBe('connected');
     await page.clock.runFor(5_000);
     expect(await page.evaluate(() => window.vp.state.healthStatus)).toBe('stale');
-    // Three ticks have run (at 5, 10 and 15 s), each sending a heartbeat that went unanswered.
-    await expect.poll(async () => (await eventsOfLink(dispatch, 0)).filter((e) => e.event === 'heartbeat').length).toBe(3);
+    // Three ticks have run since the contact (5 s apart), each sending a heartbeat that went
+    // unanswered. A heartbeat carries its tick's page time: a slow sign-in may have sent one before.
+    const heartbeatsSinceContact = async () =>
+      (await eventsOfLink(dispatch, 0)).filter((e) => e.event === 'heartbeat' && (e.payload as number) > contact).length;
+    await expect.poll(heartbeatsSinceContact).toBe(3);
 
     await dispatch.control('ping');
     await expect.poll(async () => (await eventsOfLink(dispatch, 0)).some((e) => e.event === 'pong')).toBe(true);
