@@ -131,7 +131,7 @@ test.describe('channel actions', () => {
     const menu = tac.getByRole('button', { name: 'Channel actions' });
     const alertRequests = async () =>
       (await dispatch.requests()).filter((r) => r.route.startsWith('POST /radio/dispatch/alert/')).map((r) => [r.route, (r.body as { frequency: string; alertType: string }).frequency, (r.body as { alertType: string }).alertType]);
-    await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible({ timeout: 5000 });
+    await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible();
     await menu.click();
     await openPopover(page).getByRole('button', { name: 'Clear Signal 100' }).click();
     await expect(openPopover(page)).toHaveCount(0);

@@ -9,7 +9,7 @@ test.describe('connect sequence', () => {
     await signInWithNac(page);
     await expect(page.getByText('Loading dispatch data...')).toBeVisible();
     await boardLoaded(page);
-    await expect(page.getByText('Dispatch panel ready!')).toBeVisible({ timeout: 5000 });
+    await expect(page.getByText('Dispatch panel ready!')).toBeVisible();
     const sent = await eventsOfLink(dispatch, 0);
     expect(sent.slice(0, 4).map((e) => [e.event, e.payload])).toEqual([
       ['setDispatchSession', expect.any(String)],
@@ -60,7 +60,7 @@ test.describe('connect sequence', () => {
         await dispatch.control('slow', { path: 'GET /radio/dispatch/status', delayMs: 600 });
         await openHarness();
         await harnessLogin(page);
-        await page.waitForFunction(() => window.vp.toasts.length === 2, undefined, { timeout: 5000 });
+        await page.waitForFunction(() => window.vp.toasts.length === 2);
         const [loading, ready] = await toastsOf(page);
         expect(loading).toMatchObject({ action: 'show', id: 'dispatch-loading', title: 'Loading dispatch data...', type: 'info', duration: 10000 });
         expect(ready).toMatchObject({ action: 'update', id: 'dispatch-loading', title: 'Dispatch panel ready!', type: 'success', duration: 3000 });
