@@ -2,7 +2,7 @@
 // announces every alert and broadcast to all consoles with a notification and the alert's tone.
 import type { Page } from '@playwright/test';
 import type { AlertDefinition } from '../../console/core/records';
-import { expect, test, type StandIn } from './fixtures';
+import { expect, failStatusPolls, test, type StandIn } from './fixtures';
 import { consoleOnBoard, eventsHandled, eventsOfLink, playedTones, snapshot, toastsOf } from './harness/drive';
 
 async function posted(dispatch: StandIn, route: string) {
@@ -33,6 +33,8 @@ test('a toggle alert goes on and off with its tones, its echo is not played twic
   await consoleOnBoard(page, openHarness);
   const signal100 = (await snapshot(page)).alerts.find((a) => a.name === 'Signal 100')!;
   await widenEchoWindow(page);
+  // A status answer handled late would put back the board from before each change.
+  await failStatusPolls(page, dispatch);
 
   await trigger(page, '154.755', 'Signal 100');
   expect(await posted(dispatch, 'POST /radio/dispatch/alert/trigger')).toEqual([{ frequency: '154.755', alertType: 'Signal 100', alertConfig: signal100.raw }]);
@@ -74,6 +76,7 @@ test('broadcasts: the tone rules, the toggle mark with its pre-clear, and a refu
   await page.evaluate(() => window.vp.startScanning('155.1'));
   await dispatch.control('set', { activeAlerts: { '155.1': { name: 'Attention Tone' } } });
   await page.waitForFunction(() => window.vp.state.activeAlerts['155.1'] === 'Attention Tone');
+  await failStatusPolls(page, dispatch);
 
   const sent = await page.evaluate(() => window.vp.sendBroadcast({ type: 'Signal 100', message: 'All units hold', tone: 'none', frequency: '155.100' }));
   expect(sent).toBe(true);
@@ -104,6 +107,7 @@ test('patches: created and removed with the server answers and errors; a new pat
   openHarness,
 }) => {
   const id = await consoleOnBoard(page, openHarness);
+  await failStatusPolls(page, dispatch);
   await page.evaluate(() => window.vp.startScanning('155.1'));
   await page.waitForFunction(() => window.vp.state.scannedChannels.includes('155.1'));
 
