@@ -2,7 +2,7 @@
 // announces every alert and broadcast to all consoles with a notification and the alert's tone.
 import type { Page } from '@playwright/test';
 import type { AlertDefinition } from '../../console/core/records';
-import { expect, test, type StandIn } from './fixtures';
+import { expect, failStatusPolls, test, type StandIn } from './fixtures';
 import { consoleOnBoard, eventsHandled, eventsOfLink, playedTones, snapshot, toastsOf } from './harness/drive';
 
 async function posted(dispatch: StandIn, route: string) {
@@ -11,6 +11,15 @@ async function posted(dispatch: StandIn, route: string) {
 
 async function toasts(page: Page) {
   return (await toastsOf(page)).filter((t) => t.id === undefined).map((t) => [t.title, t.type]);
+}
+
+/**
+ * The console skips a server tone within 500 ms of playing it (checked to the millisecond on a
+ * fake clock in the unit tests); a busy page can handle the echo later than that, so here the
+ * window is wider.
+ */
+function widenEchoWindow(page: Page) {
+  return page.evaluate(() => (window.vp.core.toneEchoWindowMs = 2000));
 }
 
 function trigger(page: Page, frequency: string, alertName: string) {
@@ -23,6 +32,9 @@ function trigger(page: Page, frequency: string, alertName: string) {
 test('a toggle alert goes on and off with its tones, its echo is not played twice, and a one-shot alert plays once', async ({ page, dispatch, openHarness }) => {
   await consoleOnBoard(page, openHarness);
   const signal100 = (await snapshot(page)).alerts.find((a) => a.name === 'Signal 100')!;
+  await widenEchoWindow(page);
+  // A status answer handled late would put back the board from before each change.
+  await failStatusPolls(page, dispatch);
 
   await trigger(page, '154.755', 'Signal 100');
   expect(await posted(dispatch, 'POST /radio/dispatch/alert/trigger')).toEqual([{ frequency: '154.755', alertType: 'Signal 100', alertConfig: signal100.raw }]);
@@ -32,7 +44,8 @@ test('a toggle alert goes on and off with its tones, its echo is not played twic
   // The server's tone came back at once: skipped as the echo of the console's own.
   expect(await playedTones(page)).toEqual(['ALERT_A']);
 
-  await page.waitForTimeout(550);
+  // Once the window has passed on the page's clock, the same tone is the server's own.
+  await page.waitForFunction(() => Date.now() - window.vp.core.localToneStamps.get('ALERT_A')! >= window.vp.core.toneEchoWindowMs);
   await dispatch.control('emit', { event: 'serverTone', payload: { tone: 'ALERT_A' } });
   await expect.poll(() => playedTones(page)).toEqual(['ALERT_A', 'ALERT_A']);
 
@@ -59,9 +72,11 @@ test('a refused toggle alert stays as it was and says nothing', async ({ page, d
 
 test('broadcasts: the tone rules, the toggle mark with its pre-clear, and a refusal', async ({ page, dispatch, openHarness }) => {
   await consoleOnBoard(page, openHarness);
+  await widenEchoWindow(page);
   await page.evaluate(() => window.vp.startScanning('155.1'));
   await dispatch.control('set', { activeAlerts: { '155.1': { name: 'Attention Tone' } } });
   await page.waitForFunction(() => window.vp.state.activeAlerts['155.1'] === 'Attention Tone');
+  await failStatusPolls(page, dispatch);
 
   const sent = await page.evaluate(() => window.vp.sendBroadcast({ type: 'Signal 100', message: 'All units hold', tone: 'none', frequency: '155.100' }));
   expect(sent).toBe(true);
@@ -92,6 +107,7 @@ test('patches: created and removed with the server answers and errors; a new pat
   openHarness,
 }) => {
   const id = await consoleOnBoard(page, openHarness);
+  await failStatusPolls(page, dispatch);
   await page.evaluate(() => window.vp.startScanning('155.1'));
   await page.waitForFunction(() => window.vp.state.scannedChannels.includes('155.1'));
 

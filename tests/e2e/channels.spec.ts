@@ -2,7 +2,7 @@
 // send and change at the server, and how the board follows the server's channel events.
 import type { Page } from '@playwright/test';
 import type { Zone } from '../../console/core/records';
-import { expect, test, type StandIn } from './fixtures';
+import { expect, failStatusPolls, test, type StandIn } from './fixtures';
 import { eventsOfLink, harnessLogin, snapshot, toastsOf } from './harness/drive';
 
 const zones = {
@@ -29,9 +29,7 @@ async function onTheBoard(page: Page, dispatch: StandIn, openHarness: () => Prom
 }
 
 /** From here only the events a test sends change the board: status answers stop merging. */
-async function eventsOnly(dispatch: StandIn) {
-  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 10_000 });
-}
+const eventsOnly = (page: Page, dispatch: StandIn) => failStatusPolls(page, dispatch);
 
 function channelOf(state: { zones: Zone[] }, key: string) {
   const found = state.zones.flatMap((z) => z.channels).find((c) => c.frequency === key);
@@ -125,7 +123,7 @@ for (const c of cases) {
 
 test('channelState inside a trunked range feeds the trunked channel from the whole range and the exact channel', async ({ page, dispatch, openHarness }) => {
   await onTheBoard(page, dispatch, openHarness);
-  await eventsOnly(dispatch);
+  await eventsOnly(page, dispatch);
   // From the status: 465.5 holds speaker 31 (talking) with one listener.
   await dispatch.control('emit', { event: 'channelState', payload: { frequency: 466, speakers: [40], listeners: [40, 41], activeTalkers: [] } });
   await dispatch.control('emit', {
@@ -151,7 +149,7 @@ test('channelState inside a trunked range feeds the trunked channel from the who
 
 test('placeholder names are filled from later events; other names stay until playerInfoUpdate', async ({ page, dispatch, openHarness }) => {
   await onTheBoard(page, dispatch, openHarness);
-  await eventsOnly(dispatch);
+  await eventsOnly(page, dispatch);
   const emit = (event: string, payload: unknown) => dispatch.control('emit', { event, payload });
   const names = async () => channelOf(await snapshot(page), '155.1').users.map((u) => u.name);
   await emit('channelState', { frequency: '155.1', speakers: [50, 51] });
@@ -167,7 +165,7 @@ test('placeholder names are filled from later events; other names stay until pla
 
 test('players joining, moving and leaving change users and listener counts, which never go below 0', async ({ page, dispatch, openHarness }) => {
   await onTheBoard(page, dispatch, openHarness);
-  await eventsOnly(dispatch);
+  await eventsOnly(page, dispatch);
   const board = async () => {
     const state = await snapshot(page);
     return { tac: channelOf(state, '155.1'), city: channelOf(state, '453.5'), users: state.userCount };
@@ -209,7 +207,7 @@ test('bad input from the server changes nothing, throws nothing and is logged', 
   page.on('console', (m) => logged.push(m.text()));
   page.on('pageerror', (e) => pageErrors.push(e));
   await onTheBoard(page, dispatch, openHarness);
-  await eventsOnly(dispatch);
+  await eventsOnly(page, dispatch);
   const before = await snapshot(page);
   const cases: Array<[string, unknown, string]> = [
     ['channelState', { speakers: [7] }, '[dispatch] Ignoring channelState: no readable frequency'],

@@ -131,7 +131,7 @@ test.describe('channel actions', () => {
     const menu = tac.getByRole('button', { name: 'Channel actions' });
     const alertRequests = async () =>
       (await dispatch.requests()).filter((r) => r.route.startsWith('POST /radio/dispatch/alert/')).map((r) => [r.route, (r.body as { frequency: string; alertType: string }).frequency, (r.body as { alertType: string }).alertType]);
-    await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible({ timeout: 5000 });
+    await expect(tac.getByText('Signal 100', { exact: true })).toBeVisible();
     await menu.click();
     await openPopover(page).getByRole('button', { name: 'Clear Signal 100' }).click();
     await expect(openPopover(page)).toHaveCount(0);
@@ -188,11 +188,14 @@ test.describe('user actions', () => {
     await onTheBoard(page, dispatch);
     let dialog = await chooseFor(page, row(page, '154.755', '12'), 'Change Callsign');
     await expect(dialog).toContainText('Set a new callsign for Deputy Park. Leave blank to reset.');
+    // The field takes the focus on the dialog's first frame, which a busy page gives late.
+    await expect(dialog.getByPlaceholder('New callsign…')).toBeFocused();
     await page.keyboard.type('1A-12');
     await page.keyboard.press('Escape');
     await expect(openDialog(page)).toHaveCount(0);
     dialog = await chooseFor(page, row(page, '154.755', '12'), 'Change Callsign');
     await expect(dialog.getByPlaceholder('New callsign…')).toHaveValue('');
+    await expect(dialog.getByPlaceholder('New callsign…')).toBeFocused();
     await page.keyboard.type('1A-12');
     await page.keyboard.press('Enter');
     await expect(openDialog(page)).toHaveCount(0);

@@ -134,10 +134,10 @@ test('the patches badge counts the server’s patches and goes with the last one
   const patches = header(page).getByRole('button', { name: 'Frequency Patches' });
   await expect(patches.locator('[data-patch-count]')).toHaveCount(0);
   await dispatch.control('set', { activePatches: [{ id: 'p1', label: 'Main and tac', frequencies: [154.755, 155.1] }] });
-  await expect(patches.locator('[data-patch-count]')).toHaveText('1', { timeout: 5000 });
+  await expect(patches.locator('[data-patch-count]')).toHaveText('1');
   await expect(page.locator('.channel-card[data-frequency="155.1"]').getByTitle('Patched')).toBeVisible();
   await dispatch.control('set', { activePatches: [] });
-  await expect(patches.locator('[data-patch-count]')).toHaveCount(0, { timeout: 5000 });
+  await expect(patches.locator('[data-patch-count]')).toHaveCount(0);
 });
 
 test('the header’s controls in Tab order with their labels; PTT held by mouse or Space talks on the joined channel', async ({ page, dispatch }) => {

@@ -90,12 +90,18 @@ export async function boardLoaded(page: Page) {
 }
 
 /**
- * The stand-in falls silent: heartbeats go unanswered and every status poll fails. Resolves once a
- * poll has failed, by when a status answer already on its way (which still counts as contact) is in.
+ * Every status poll of the stand-in fails from here. Resolves once a poll has failed, by when a
+ * status answer already on its way is in: a late one would merge the server's board over what the
+ * test does after this.
  */
-export async function silenceServer(page: Page, dispatch: StandIn) {
+export async function failStatusPolls(page: Page, dispatch: StandIn) {
   const pollFailed = page.waitForResponse((r) => r.url().endsWith('/radio/dispatch/status') && r.status() === 503);
-  await dispatch.control('heartbeat', { answer: false });
-  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 1000 });
+  await dispatch.control('fail', { path: 'GET /radio/dispatch/status', status: 503, times: 10_000 });
   await pollFailed;
+}
+
+/** The stand-in falls silent: heartbeats go unanswered and every status poll fails (see above). */
+export async function silenceServer(page: Page, dispatch: StandIn) {
+  await dispatch.control('heartbeat', { answer: false });
+  await failStatusPolls(page, dispatch);
 }

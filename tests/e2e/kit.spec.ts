@@ -56,7 +56,8 @@ test.describe('Dialog', () => {
     const dialog = page.getByRole('dialog', { name: 'Settings' });
     await expect(dialog).toBeVisible();
     await expect(dialog).toHaveAccessibleDescription('Configure your dispatch panel preferences');
-    expect(await focusedInside(page, '[role="dialog"]')).toBe(true);
+    // The focus moves in on the dialog's first frame, which a busy page gives late.
+    await expect.poll(() => focusedInside(page, '[role="dialog"]')).toBe(true);
     for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
     expect(await focusedInside(page, '[role="dialog"]')).toBe(true);
     // The page behind does not scroll while the dialog is open.
@@ -90,7 +91,7 @@ test.describe('Popover', () => {
     await page.keyboard.press('Enter');
     const menu = page.locator('[data-scope="popover"][data-part="content"]');
     await expect(menu).toBeVisible();
-    expect(await focusedInside(page, '[data-scope="popover"][data-part="content"]')).toBe(true);
+    await expect.poll(() => focusedInside(page, '[data-scope="popover"][data-part="content"]')).toBe(true);
     await page.keyboard.press('Escape');
     await expect(menu).toHaveCount(0);
     await expect(trigger).toBeFocused();

@@ -9,7 +9,7 @@ test.describe('connect sequence', () => {
     await signInWithNac(page);
     await expect(page.getByText('Loading dispatch data...')).toBeVisible();
     await boardLoaded(page);
-    await expect(page.getByText('Dispatch panel ready!')).toBeVisible({ timeout: 5000 });
+    await expect(page.getByText('Dispatch panel ready!')).toBeVisible();
     const sent = await eventsOfLink(dispatch, 0);
     expect(sent.slice(0, 4).map((e) => [e.event, e.payload])).toEqual([
       ['setDispatchSession', expect.any(String)],
@@ -60,7 +60,7 @@ test.describe('connect sequence', () => {
         await dispatch.control('slow', { path: 'GET /radio/dispatch/status', delayMs: 600 });
         await openHarness();
         await harnessLogin(page);
-        await page.waitForFunction(() => window.vp.toasts.length === 2, undefined, { timeout: 5000 });
+        await page.waitForFunction(() => window.vp.toasts.length === 2);
         const [loading, ready] = await toastsOf(page);
         expect(loading).toMatchObject({ action: 'show', id: 'dispatch-loading', title: 'Loading dispatch data...', type: 'info', duration: 10000 });
         expect(ready).toMatchObject({ action: 'update', id: 'dispatch-loading', title: 'Dispatch panel ready!', type: 'success', duration: 3000 });
@@ -110,8 +110,11 @@ test.describe('heartbeat and staleness', () => {
     expect(await page.evaluate(() => window.vp.state.healthStatus)).toBe('connected');
     await page.clock.runFor(5_000);
     expect(await page.evaluate(() => window.vp.state.healthStatus)).toBe('stale');
-    // Three ticks have run (at 5, 10 and 15 s), each sending a heartbeat that went unanswered.
-    await expect.poll(async () => (await eventsOfLink(dispatch, 0)).filter((e) => e.event === 'heartbeat').length).toBe(3);
+    // Three ticks have run since the contact (5 s apart), each sending a heartbeat that went
+    // unanswered. A heartbeat carries its tick's page time: a slow sign-in may have sent one before.
+    const heartbeatsSinceContact = async () =>
+      (await eventsOfLink(dispatch, 0)).filter((e) => e.event === 'heartbeat' && (e.payload as number) > contact).length;
+    await expect.poll(heartbeatsSinceContact).toBe(3);
 
     await dispatch.control('ping');
     await expect.poll(async () => (await eventsOfLink(dispatch, 0)).some((e) => e.event === 'pong')).toBe(true);

@@ -45,7 +45,7 @@ test('new links come about 1 s after the first failure and 2 s after the next', 
   await harnessLogin(page);
   await dispatch.control('refuse-links', { count: 1 });
   const droppedAt = await dropAll(dispatch);
-  await page.waitForFunction(() => window.vp.stats().openedLinks === 3 && window.vp.state.connected, undefined, { timeout: 6000 });
+  await page.waitForFunction(() => window.vp.stats().openedLinks === 3 && window.vp.state.connected);
   const [refused, accepted] = await handshakesAfter(dispatch, droppedAt);
   expect([refused.outcome, accepted.outcome]).toEqual(['refused', 'accepted']);
   // The delays are the console's; what comes on top is one session check and the handshake.
@@ -81,11 +81,11 @@ test('a link that succeeds in between starts a new series, so no reload follows'
   const marked = await markedHarness(page, openHarness);
   await dispatch.control('refuse-links', { count: 1 });
   const firstDrop = await dropAll(dispatch);
-  await page.waitForFunction(() => window.vp.stats().openedLinks === 3 && window.vp.state.connected, undefined, { timeout: 6000 });
+  await page.waitForFunction(() => window.vp.stats().openedLinks === 3 && window.vp.state.connected);
   await page.waitForTimeout(1500);
   await dispatch.control('refuse-links', { count: 1 });
   const secondDrop = await dropAll(dispatch);
-  await page.waitForFunction(() => window.vp.stats().openedLinks === 5 && window.vp.state.connected, undefined, { timeout: 6000 });
+  await page.waitForFunction(() => window.vp.stats().openedLinks === 5 && window.vp.state.connected);
   const again = await handshakesAfter(dispatch, secondDrop);
   expect(again.map((h) => h.outcome)).toEqual(['refused', 'accepted']);
   // A new series: 1 s, not 2 s, after the drop, although the first series began over 5 s ago.

@@ -8,7 +8,7 @@ test.describe('NAC sign-in', () => {
     await expect(page.getByRole('dialog')).toHaveCount(0);
     await expect(page).toHaveTitle('Vellicor Panel - 2L-319');
     await boardLoaded(page);
-    await expect(page.getByText('Dispatch panel ready!')).toBeVisible({ timeout: 5000 });
+    await expect(page.getByText('Dispatch panel ready!')).toBeVisible();
 
     const auth = (await dispatch.requests()).find((r) => r.route === 'POST /radio/dispatch/auth');
     expect(auth?.body).toEqual({ nacId: '141', callsign: '2L-319' });

@@ -27,7 +27,7 @@ for (const [id, background, font] of themes) {
     await page.screenshot({ path: path.join(outputDir, 'themes', `${id}-sign-in.png`) });
     await signInWithNac(page);
     await boardLoaded(page);
-    await expect(page.getByText('Dispatch panel ready!')).toBeVisible({ timeout: 5000 });
+    await expect(page.getByText('Dispatch panel ready!')).toBeVisible();
     await page.screenshot({ path: path.join(outputDir, 'themes', `${id}-shell.png`) });
   });
 }

@@ -126,7 +126,7 @@ test.describe('live transmissions from the server', () => {
   test('a talker on the board opens a live entry and its end closes it', async ({ page, dispatch }) => {
     await openSignedIn(page, dispatch.url);
     await dispatch.control('talk', { serverId: 7, frequency: 154.755, state: true });
-    await expect(speakers(page)).toHaveText(['Officer Reyes'], { timeout: 5000 });
+    await expect(speakers(page)).toHaveText(['Officer Reyes']);
     await expect(entries(page).first()).toHaveAttribute('data-live', 'true');
     await expect(column(page).locator('[data-txlog-live-badge]')).toHaveText('1 live');
     await dispatch.control('talk', { serverId: 7, frequency: 154.755, state: false });

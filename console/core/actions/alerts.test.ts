@@ -310,6 +310,16 @@ describe('broadcasts', () => {
     else expect(dispatchState.activeAlerts[key]).toBe(c.active);
   });
 
+  test("the server's echo of the tone before its answer is not played: the tone sounds once", async () => {
+    server.routes['POST /radio/dispatch/broadcast'] = () => {
+      link.emit('serverTone', { tone: 'ALERT_A' });
+      return { json: { success: true } };
+    };
+    await expect(sendBroadcast({ type: 'Signal 100', message: 'm', frequency: '154.755' })).resolves.toBe(true);
+    await settle();
+    expect(tones()).toEqual(['ALERT_A']);
+  });
+
   test.each([
     ['refused', { status: 500 } as FakeAnswer],
     ['unreachable', undefined],

@@ -77,6 +77,9 @@ export async function sendBroadcast(broadcast: Broadcast): Promise<boolean> {
     setDispatchState('activeAlerts', key, broadcast.type);
   }
   const body = { frequency: key, type: broadcast.type, message: broadcast.message, tone: tone ?? null, isPersistent: persistent, color };
+  // The server's echo of the tone may come before its answer, so the tone counts as played from
+  // the moment the broadcast goes out (a refused one is announced to nobody).
+  if (tone && isMonitored(key)) core.localToneStamps.set(tone.toUpperCase(), ports.timers.now());
   const ok = await postForStatus('/radio/dispatch/broadcast', body, 'Broadcast');
   if (ok) {
     notify(`Broadcast sent to ${key} MHz`, 'success');
