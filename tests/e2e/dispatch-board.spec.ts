@@ -229,20 +229,30 @@ test.describe('dragging users', () => {
   /**
    * Drags one row onto another card's user list with the pointer, in steps as a hand would. Unless
    * the row is expected to stay put, it waits for the drag to start and for the row to show in the
-   * target list before letting go: a loaded machine may need the pointer moved more than once.
+   * target list before letting go. A gesture that a loaded machine lost on the way is let go where
+   * it started, which moves nobody, and made afresh from where the rows are then.
    */
   async function dragRow(page: Page, from: Locator, to: Locator, { draggable = true } = {}) {
-    const a = (await from.boundingBox())!;
-    const b = (await to.boundingBox())!;
-    await page.mouse.move(a.x + 40, a.y + a.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(a.x + 45, a.y + a.height / 2 + 5, { steps: 3 });
-    if (draggable) await expect(page.locator('body')).toHaveClass(/is-dragging/);
-    await expect(async () => {
-      await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
-      await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
-      if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 1000 });
-    }).toPass({ timeout: 10_000 });
+    const gesture = async () => {
+      const a = (await from.boundingBox())!;
+      const b = (await to.boundingBox())!;
+      await page.mouse.move(a.x + 40, a.y + a.height / 2);
+      await page.mouse.down();
+      try {
+        await page.mouse.move(a.x + 45, a.y + a.height / 2 + 5, { steps: 3 });
+        if (draggable) await expect(page.locator('body')).toHaveClass(/is-dragging/, { timeout: 2000 });
+        await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
+        await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
+        if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 2000 });
+      } catch (err) {
+        await page.mouse.move(a.x + 40, a.y + a.height / 2, { steps: 8 });
+        await page.mouse.up();
+        await expect(page.locator('body')).not.toHaveClass(/is-dragging/, { timeout: 2000 });
+        throw err;
+      }
+    };
+    if (draggable) await expect(gesture).toPass({ timeout: 15_000 });
+    else await gesture();
     await page.mouse.up();
   }
 
