@@ -11,8 +11,8 @@ export const PLAYBACK = 'window.__engine.audioContext';
  * unless `effects` is set, so that tones pass as they are. `__now()` is the playback context's
  * time, `__decoded` (one entry a decode, in the order they were asked for) when (context time) the
  * platform's decoder handed over the chunk and when a 100 ms page timer set right then ran,
- * `__sourceStarts` the context times at which buffer sources
- * were started, `__audible()` whether the output carried sound a moment ago.
+ * `__sourceStarts` the context times at which buffer sources were started, `__audible()` whether
+ * the output carried sound a moment ago.
  */
 export async function playbackLab(page: Page, dispatch: StandIn, { effects = false } = {}): Promise<Lab> {
   const lab = await openAudioLab(page, dispatch, { offline: false });

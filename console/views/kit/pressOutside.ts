@@ -3,9 +3,9 @@
 // open, with the focus left on the page.
 
 /**
- * Calls `onPress` with the target of each press whose target `isInside` does not claim. A touch counts once it
- * ends in a click, so a scroll that starts outside does not close anything; a press on a
- * scrollbar does not count either.
+ * Calls `onPress` with the target of each press whose target `isInside` does not claim. A touch
+ * counts once it ends in a click, so a scroll that starts outside does not close anything; a press
+ * on a scrollbar does not count either.
  */
 export function watchPressOutside(isInside: (target: Element, press: MouseEvent) => boolean, onPress: (target: Element) => void): () => void {
   const outside = (press: MouseEvent, target: EventTarget | undefined): target is Element =>
