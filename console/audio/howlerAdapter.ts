@@ -1,6 +1,7 @@
 // What the engine uses of howler: its shared Web Audio context and master gain, the global volume,
 // the auto-suspend switch and sound objects that always play through Web Audio.
 import { Howl, Howler } from 'howler';
+import { requestTimeLimitMs } from '../core/wire/requestTimeLimit';
 
 /** A playable sound of the library. Howl has exactly these operations. */
 export interface SoundObject {
@@ -50,15 +51,32 @@ export const playbackLibrary = {
     Howler.autoSuspend = enabled;
   },
   createSound(options: SoundOptions): SoundObject {
-    return new Howl({
+    let failed = false;
+    // A file that cannot be fetched or decoded stays silent; the line says which one.
+    const fail = (why: string) => {
+      if (failed) return;
+      failed = true;
+      clearTimeout(limit);
+      console.warn('[audio] Sound file failed to load: ' + describeSources(options.src) + ' (' + why + ')');
+    };
+    // The library waits for ever on a server that never answers; past the core's time limit the
+    // file counts as failed and is dropped, so a late answer does not start it, and the next
+    // sound of that file asks again.
+    const limit = setTimeout(() => {
+      if (sound.state() !== 'loading') return;
+      fail(`no answer within ${requestTimeLimitMs} ms`);
+      sound.unload();
+    }, requestTimeLimitMs);
+    const sound = new Howl({
       src: options.src,
       volume: options.volume,
       loop: options.loop ?? false,
       html5: false,
       onend: options.onend,
-      // A file that cannot be fetched or decoded stays silent; the line says which one.
-      onloaderror: (_id, error) => console.warn('[audio] Sound file failed to load: ' + describeSources(options.src) + ' (' + String(error) + ')'),
+      onload: () => clearTimeout(limit),
+      onloaderror: (_id, error) => fail(String(error)),
     }) as unknown as SoundObject;
+    return sound;
   },
   /** Every sound object the library holds. */
   allSounds(): SoundObject[] {

@@ -219,6 +219,37 @@ describe('default module URL', () => {
     vi.stubGlobal('fetch', fetchMock);
     const api = await freshApi();
     await expect(api.loadImbeVocoder()).rejects.toThrow(`[ImbeVocoder] Failed to fetch ${url}: 500 Server Error`);
-    expect(fetchMock).toHaveBeenCalledWith(url);
+    expect(fetchMock.mock.calls.map((c: unknown[]) => c[0])).toEqual([url]);
+  });
+});
+
+describe('loadImbeVocoder from a server that never answers', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("fails after the core's time limit with a log line, and the next call loads anew", async () => {
+    vi.useFakeTimers();
+    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const fetchMock = vi.fn((_url: string, init?: RequestInit) => new Promise<Response>((_resolve, reject) => {
+      init?.signal?.addEventListener('abort', () => reject(new DOMException('The user aborted a request.', 'AbortError')));
+    }));
+    vi.stubGlobal('fetch', fetchMock);
+    const api = await freshApi();
+    api.setImbeWasmUrl('/hung/imbe_vocoder.wasm');
+    let outcome: unknown = 'pending';
+    const load = api.loadImbeVocoder().catch((err: unknown) => (outcome = err));
+    await vi.advanceTimersByTimeAsync(requestTimeLimitMs - 1);
+    expect(outcome).toBe('pending');
+    await vi.advanceTimersByTimeAsync(1);
+    await load;
+    expect(String(outcome)).toContain(`No answer from /hung/imbe_vocoder.wasm within ${requestTimeLimitMs} ms`);
+    expect(warnings).toHaveBeenCalledWith(`[audio] No answer from /hung/imbe_vocoder.wasm within ${requestTimeLimitMs} ms`);
+    fetchMock.mockImplementation(async () => new Response('no', { status: 404, statusText: 'Not Found' }));
+    await expect(api.loadImbeVocoder()).rejects.toThrow('[ImbeVocoder] Failed to fetch /hung/imbe_vocoder.wasm: 404 Not Found');
+    expect(fetchMock).toHaveBeenCalledTimes(2);
   });
 });

@@ -3,6 +3,7 @@
 // memory and converts between float samples and the codec's 16-bit words.
 import glueSource from 'virtual:imbe-vocoder-loader';
 import { checkVocoderModule } from './vocoderModuleCheck';
+import { fetchWithinTimeLimit } from './timedFetch';
 
 const SAMPLES_PER_FRAME = 160;
 const WORDS_PER_FRAME = 8;
@@ -171,11 +172,10 @@ export function factoryFromGlue(source: string, url: string): ImbeFactory {
 }
 
 async function loadOnce(url: string): Promise<ImbeVocoderModule> {
-  const response = await fetch(url);
-  if (!response.ok) {
-    throw new Error('[ImbeVocoder] Failed to fetch ' + url + ': ' + response.status + ' ' + response.statusText);
-  }
-  const bytes = await response.arrayBuffer();
+  const bytes = await fetchWithinTimeLimit(url, (response) => {
+    if (!response.ok) throw new Error('[ImbeVocoder] Failed to fetch ' + url + ': ' + response.status + ' ' + response.statusText);
+    return response.arrayBuffer();
+  });
   await checkVocoderModule(bytes, url);
   const factory = factoryFromGlue(glueSource, url);
   const module = await factory({

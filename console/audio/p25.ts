@@ -253,7 +253,9 @@ class P25Path {
 
   private async decodeAndQueue(key: string, data: string): Promise<void> {
     try {
-      const decoded = await this.pool().decode(key, data);
+      // A packet for a speaker whose voice has played out starts a new stream.
+      const continuesStream = this.engine.audioBuffers.get(key)?.isPlaying === true;
+      const decoded = await this.pool().decode(key, data, continuesStream);
       this.armIdleRelease(key);
       // A key blocked while its packet was being decoded stays silent.
       if (decoded && !this.engine.isUserBlocked(key)) this.engine.queueDecodedVoiceBuffer(key, decoded);

@@ -17,7 +17,8 @@ export class P25Decoder {
   _destroyed = false;
   audioContext: BaseAudioContext;
   private readonly _scratch = new Float32Array(SAMPLES_PER_FRAME);
-  // The speaker's packets are one stream to the rate change too, so they join without an edge.
+  // Packets that play back to back are one stream to the rate change too, so they join without an
+  // edge; each packet comes out whole, so a talker's last words play with their own packet.
   private _resampler: { rate: number; stream: StreamResampler } | null = null;
 
   constructor(imbe: ImbeVocoderModule, handle: number, audioContext: BaseAudioContext) {
@@ -31,7 +32,8 @@ export class P25Decoder {
     return new P25Decoder(imbe, handle, audioContext);
   }
 
-  async decodePacket(text: string, sampleRate: number): Promise<AudioBuffer | null> {
+  /** `continuesStream` false: the packet follows a pause, so nothing of the packets before it reaches into it. */
+  async decodePacket(text: string, sampleRate: number, continuesStream = true): Promise<AudioBuffer | null> {
     if (this._destroyed) return null;
     let vectors: FrameVector[];
     try {
@@ -49,7 +51,9 @@ export class P25Decoder {
         samples[SAMPLES_PER_FRAME * k + i] = Math.max(-1, Math.min(1, decoded[i] * RECEIVE_GAIN));
       }
     });
-    if (this._resampler?.rate !== sampleRate) this._resampler = { rate: sampleRate, stream: new StreamResampler(CODEC_RATE, sampleRate) };
+    if (this._resampler?.rate !== sampleRate || !continuesStream) {
+      this._resampler = { rate: sampleRate, stream: new StreamResampler(CODEC_RATE, sampleRate, { flushTail: true }) };
+    }
     const resampled = this._resampler.stream.process(samples);
     const buffer = this.audioContext.createBuffer(1, resampled.length, sampleRate);
     buffer.getChannelData(0).set(resampled);
@@ -78,7 +82,7 @@ export class P25DecoderPool {
     return this._decoders.size;
   }
 
-  async decode(key: string, text: string): Promise<AudioBuffer | null> {
+  async decode(key: string, text: string, continuesStream = true): Promise<AudioBuffer | null> {
     let decoder = this._decoders.get(key);
     if (!decoder) {
       if (this.size >= POOL_WARN_AT) console.warn('[P25DecoderPool] Pool near capacity (' + this.size + '/' + MODULE_INSTANCES + ')');
@@ -103,7 +107,7 @@ export class P25DecoderPool {
         decoder = created;
       }
     }
-    return decoder.decodePacket(text, this.audioContext.sampleRate);
+    return decoder.decodePacket(text, this.audioContext.sampleRate, continuesStream);
   }
 
   release(key: string, destroy = true): void {

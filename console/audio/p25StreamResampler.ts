@@ -2,7 +2,10 @@
 // polyphase table. The platform's own conversion interpolates linearly (a 4 dB loss at 3 kHz from
 // 8 kHz, images above 4 kHz); this one keeps the codec band flat to 3.4 kHz and puts 70 dB under
 // what lies beyond 4.2 kHz, going up or down. State carries over from one block to the next, so
-// blocks of one stream join without an edge; the output lags the input by the kernel's half width.
+// blocks of one stream join without an edge. By default the output lags the input by the kernel's
+// half width and the last half width of a block comes out with the next block; with `flushTail`
+// there is no lag and each block comes out whole, the kernel reaching past its end into a
+// continuation predicted from the block's own end.
 
 const CUTOFF_HZ = 3800;
 /** Half the kernel's span; also the delay it adds. */
@@ -10,6 +13,9 @@ const HALF_WIDTH_S = 0.003;
 const KAISER_BETA = 6.76; // about 70 dB in the stop band
 // Rate pairs needing more phases than this (none of the usual ones) compute each tap as they go.
 const MAX_TABLE_PHASES = 4096;
+// The prediction of what follows a block: an all-pole fit of this order over this many samples.
+const PREDICTION_ORDER = 16;
+const PREDICTION_SPAN = 256;
 
 function gcd(a: number, b: number): number {
   while (b) [a, b] = [b, a % b];
@@ -40,8 +46,10 @@ export class StreamResampler {
   private start: number;
   private received = 0;
   private produced = 0;
+  private readonly flushTail: boolean;
 
-  constructor(fromRate: number, toRate: number) {
+  constructor(fromRate: number, toRate: number, { flushTail = false } = {}) {
+    this.flushTail = flushTail;
     const g = gcd(Math.round(fromRate), Math.round(toRate));
     this.up = Math.round(toRate) / g;
     this.down = Math.round(fromRate) / g;
@@ -52,6 +60,11 @@ export class StreamResampler {
     this.start = -this.buffer.length;
   }
 
+  /** How far the newest output's kernel reaches past the newest input: half of it with `flushTail`, else nothing. */
+  private get lookahead(): number {
+    return this.flushTail ? this.half : 0;
+  }
+
   /** The next block of the stream converted; all blocks together hold ceil(input x up / down) samples. */
   process(input: Float32Array): Float32Array {
     if (this.up === this.down) return input.slice();
@@ -59,13 +72,14 @@ export class StreamResampler {
     const total = this.received === 0 ? 0 : Math.floor((this.received * this.up - 1) / this.down) + 1;
     const out = new Float32Array(total - this.produced);
     const span = 2 * this.half + 1;
+    const reach = this.lookahead > 0 ? this.withPredictedContinuation() : this.buffer;
     for (let i = 0; i < out.length; i++) {
       const q = (this.produced + i) * this.down;
       const phase = q % this.up;
-      const first = (q - phase) / this.up - 2 * this.half - this.start;
+      const first = (q - phase) / this.up - 2 * this.half + this.lookahead - this.start;
       const taps = this.table ? this.table[phase] : this.taps(phase / this.up);
       let sum = 0;
-      for (let j = 0; j < span; j++) sum += this.buffer[first + j] * taps[j];
+      for (let j = 0; j < span; j++) sum += reach[first + j] * taps[j];
       out[i] = sum;
     }
     this.produced = total;
@@ -101,9 +115,48 @@ export class StreamResampler {
     this.received += input.length;
   }
 
-  // Keeps what the next output still reaches back to.
+  // The input so far followed by the `lookahead` samples an all-pole fit of its end predicts (the
+  // autocorrelation method, so the fit is stable); silence predicts silence. The next block
+  // replaces the prediction with what really follows.
+  private withPredictedContinuation(): Float32Array {
+    const n = Math.min(PREDICTION_SPAN, this.buffer.length);
+    const past = this.buffer.subarray(this.buffer.length - n);
+    const order = Math.min(PREDICTION_ORDER, n - 1);
+    const r = new Float64Array(order + 1);
+    for (let lag = 0; lag <= order; lag++) {
+      let sum = 0;
+      for (let i = lag; i < n; i++) sum += past[i] * past[i - lag];
+      r[lag] = sum;
+    }
+    const extended = new Float32Array(this.buffer.length + this.lookahead);
+    extended.set(this.buffer);
+    if (!(r[0] > 0)) return extended;
+    // A faint noise floor keeps the fit well conditioned on pure tones.
+    r[0] *= 1 + 1e-6;
+    const a = new Float64Array(order + 1);
+    let error = r[0];
+    for (let m = 1; m <= order; m++) {
+      let acc = r[m];
+      for (let k = 1; k < m; k++) acc -= a[k] * r[m - k];
+      const reflection = acc / error;
+      const previous = a.slice();
+      a[m] = reflection;
+      for (let k = 1; k < m; k++) a[k] = previous[k] - reflection * previous[m - k];
+      error *= 1 - reflection * reflection;
+      if (!(error > 0)) break;
+    }
+    for (let at = this.buffer.length; at < extended.length; at++) {
+      let sum = 0;
+      for (let k = 1; k <= order; k++) sum += a[k] * extended[at - k];
+      extended[at] = sum;
+    }
+    return extended;
+  }
+
+  // Keeps what the next output still reaches back to, and what the prediction is fitted on.
   private dropConsumed(): void {
-    const next = Math.floor((this.produced * this.down) / this.up) - 2 * this.half;
+    let next = Math.floor((this.produced * this.down) / this.up) - 2 * this.half + this.lookahead;
+    if (this.lookahead > 0) next = Math.min(next, this.received - PREDICTION_SPAN);
     const drop = Math.max(0, next - this.start);
     if (drop === 0) return;
     this.buffer = this.buffer.slice(drop);

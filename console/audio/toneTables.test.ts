@@ -232,3 +232,52 @@ describe('ToneManager WAV tones', () => {
     expect(ToneManager.isWavTone(definition)).toBe(expected);
   });
 });
+
+describe('ToneManager against a server that never answers', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("a tone file fails after the core's time limit with a log line, and the next load asks again", async () => {
+    vi.useFakeTimers();
+    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const url = '/client/radios/default/tones.json';
+    let hang = true;
+    vi.stubGlobal('fetch', (asked: string, init?: RequestInit) => {
+      requested.push(asked);
+      if (!hang) return Promise.resolve(new Response('{"PTT": [{"freq": 1000, "duration": 60}]}', { status: 200 }));
+      return new Promise<Response>((_resolve, reject) => {
+        init?.signal?.addEventListener('abort', () => reject(new DOMException('The user aborted a request.', 'AbortError')));
+      });
+    });
+    const tones = new ToneManager();
+    let loaded = false;
+    const load = tones.load('default').then(() => (loaded = true));
+    await vi.advanceTimersByTimeAsync(requestTimeLimitMs - 1);
+    expect(loaded).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await load;
+    expect(warnings).toHaveBeenCalledWith(`[audio] No answer from ${url} within ${requestTimeLimitMs} ms`);
+    expect(tones.loadedTones.get('default')).toEqual({});
+    hang = false;
+    await tones.load('default');
+    expect(requested).toEqual([url, url]);
+    expect(tones.getTone('default', 'PTT')).toEqual([step(1000, 60)]);
+  });
+
+  it('a WAV tone place that never answers is a miss, and the next place is tried', async () => {
+    vi.useFakeTimers();
+    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.stubGlobal('fetch', (asked: string, init?: RequestInit) => {
+      requested.push(asked);
+      if (asked.includes('/default/')) return Promise.resolve(new Response('RIFF', { status: 200 }));
+      return new Promise<Response>((_resolve, reject) => {
+        init?.signal?.addEventListener('abort', () => reject(new DOMException('The user aborted a request.', 'AbortError')));
+      });
+    });
+    const found = new ToneManager().resolveWavUrl('Click', 'vx');
+    await vi.advanceTimersByTimeAsync(requestTimeLimitMs);
+    expect(await found).toBe('/client/radios/default/sounds/click.wav');
+    expect(requested).toEqual(['/client/radios/vx/sounds/click.wav', '/client/radios/default/sounds/click.wav']);
+  });
+});

@@ -1,5 +1,6 @@
 // Tone tables per radio model: the "tones.json" files (comments allowed) under the server's
 // sound assets, overlaid by the model's own file and by tones merged in from the server's list.
+import { fetchWithinTimeLimit } from './timedFetch';
 
 export interface ToneStep {
   freq: number;
@@ -69,16 +70,16 @@ export function toneEntries(value: unknown, origin: string): ToneTable {
   return table;
 }
 
-// A file that is missing or refused adds nothing, silently; one that arrives but cannot be read says so.
+// A file that is missing or refused adds nothing, silently; one that arrives but cannot be read,
+// or never arrives within the time limit, says so.
 async function fetchToneFile(url: string): Promise<Record<string, unknown>> {
-  let text: string;
+  let text: string | null;
   try {
-    const answer = await fetch(url);
-    if (!answer.ok) return {};
-    text = await answer.text();
+    text = await fetchWithinTimeLimit(url, (answer) => (answer.ok ? answer.text() : Promise.resolve(null)));
   } catch {
     return {};
   }
+  if (text === null) return {};
   const json = stripJsonComments(text);
   // A file holding only comments is an empty table, not a broken one.
   if (json.trim() === '') return {};
@@ -140,11 +141,11 @@ export class ToneManager {
     return candidates;
   }
 
-  /** The first candidate that answers a GET with success, with that answer; network errors miss. */
+  /** The first candidate that answers a GET with success, with that answer; network errors and hangs miss. */
   async fetchWav(name: string, model: string): Promise<{ url: string; answer: Response } | null> {
     for (const url of this.wavCandidates(name, model)) {
       try {
-        const answer = await fetch(url);
+        const answer = await fetchWithinTimeLimit(url, async (answer) => answer);
         if (answer.ok) return { url, answer };
       } catch {
         // Try the next place.

@@ -45,9 +45,9 @@ test('a packet plays as 20 ms a vector at the playback rate; silence vectors are
       await w.__until(() => w.__queued.length === 1);
       imbe.decode = decode;
       const { samples, rate } = w.__queued[0];
-      // 960 samples a frame at 48 kHz; the rate change lags 3 ms and reaches 3 ms to either side,
+      // 960 samples a frame at 48 kHz; the rate change reaches 3 ms (144 samples) to either side,
       // so the part of each frame that its neighbours do not reach is measured.
-      const frameEnergy = [...pattern].map((_, k) => samples.subarray(960 * k + 300, 960 * k + 950).reduce((s, x) => s + x * x, 0));
+      const frameEnergy = [...pattern].map((_, k) => samples.subarray(960 * k + 150, 960 * k + 810).reduce((s, x) => s + x * x, 0));
       return { key: w.__queued[0].key, length: samples.length, rate, decoded, frameEnergy, peak: Math.max(...samples.map(Math.abs)) };
     }, { pattern: c.pattern, key: 'voice_' + c.pattern });
     expect(result.key, c.what).toBe('voice_' + c.pattern);

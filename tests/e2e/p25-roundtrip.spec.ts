@@ -21,8 +21,8 @@ test('speech sent in 300 ms chunks and played back keeps its shape', async ({ pa
   const figures = measure(speech, floatsFromBase64(trip.output), trip.rate);
   test.info().annotations.push({ type: 'quality', description: describe(figures) });
   // The output leads by the start trim and the 2 discarded frames (376 samples), less the codec's
-  // own delay (about 20) and the receive rate change's 3 ms (24): within a millisecond of -328.
-  expect(Math.abs(figures.delay - -328)).toBeLessThanOrEqual(8);
+  // own delay (about 20; the receive rate change adds none): within a millisecond of -352.
+  expect(Math.abs(figures.delay - -352)).toBeLessThanOrEqual(8);
   // The codec alone reaches 0.96 and 5.4 dB; frames sent as silence and the level set per chunk
   // cost the difference (0.80 and 7.8 dB here).
   expect(figures.corrActive).toBeGreaterThan(0.78);
@@ -66,8 +66,8 @@ test('speech coded from the microphone stream, in blocks of any length, keeps it
   }, Array.from(speech));
   const figures = measure(speech, floatsFromBase64(played.output), played.rate);
   test.info().annotations.push({ type: 'quality', description: describe(figures) });
-  // Less lead than the chunks above: the stream's own rate change lags too (-269 here).
-  expect(Math.abs(figures.delay - -269)).toBeLessThanOrEqual(8);
+  // Less lead than the chunks above: the stream's own rate change lags too (-293 here).
+  expect(Math.abs(figures.delay - -293)).toBeLessThanOrEqual(8);
   // The level is still set per stretch; the stream has no chunk edges (0.83 and 7.2 dB here).
   expect(figures.corrActive).toBeGreaterThan(0.8);
   expect(figures.lsdMelGainRemoved).toBeLessThan(7.7);
@@ -89,8 +89,8 @@ test("a player's speech made by the stand-in server plays in the console", async
   }, packets);
   const figures = measure(speech, floatsFromBase64(played.output), played.rate);
   test.info().annotations.push({ type: 'quality', description: describe(figures) });
-  // Nothing trimmed or discarded: the decoder's own delay (about 12 samples) and the rate change's 24.
-  expect(Math.abs(figures.delay - 36)).toBeLessThanOrEqual(8);
+  // Nothing trimmed or discarded, and the receive rate change adds no lag: the decoder's own delay (about 12 samples).
+  expect(Math.abs(figures.delay - 12)).toBeLessThanOrEqual(8);
   // The stand-in's encoder sends its quiet frames as silence too (0.72 and 8.2 dB here).
   expect(figures.corrActive).toBeGreaterThan(0.7);
   expect(figures.lsdMelGainRemoved).toBeLessThan(8.6);
