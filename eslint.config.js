@@ -1,6 +1,8 @@
 // Lint rules for the console and the tests' own code: the recommended sets of ESLint,
-// typescript-eslint and the Solid plugin, plus the promise rules that need type information.
+// typescript-eslint and the Solid plugin, plus the promise rules that need type information. The
+// console's page code may use only what the target engine has (package.json "browserslist").
 import js from '@eslint/js';
+import compat from 'eslint-plugin-compat';
 import solid from 'eslint-plugin-solid/configs/typescript';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
@@ -40,6 +42,12 @@ export default tseslint.config(
   {
     files: ['console/**/*.tsx', 'tests/**/*.tsx', 'bench/**/*.tsx'],
     ...solid,
+  },
+  {
+    files: ['console/**/*.ts', 'console/**/*.tsx'],
+    ignores: ['console/**/*.test.ts', 'console/**/*.test.tsx', 'console/views/testing/', 'console/vite.config.ts'],
+    ...compat.configs['flat/recommended'],
+    settings: { lintAllEsApis: true },
   },
   {
     files: ['tests/e2e/**/*.ts', 'tests/e2e/**/*.mts'],

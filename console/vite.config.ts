@@ -3,19 +3,28 @@ import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
+import browserslistToEsbuild from 'browserslist-to-esbuild';
+import { targetEngineCss } from './views/styles/targetEngineCss.mjs';
 import { viteVocoderLoader } from './audio/vocoder/builtLoader.mjs';
 
 const consoleRoot = fileURLToPath(new URL('.', import.meta.url));
+// The engine the console must work in is package.json "browserslist" (the desktop host's Chromium 102).
+const target = browserslistToEsbuild(undefined, { path: fileURLToPath(new URL('..', import.meta.url)) });
 
 export default defineConfig({
   root: consoleRoot,
   base: './',
   plugins: [solid(), tailwindcss(), viteVocoderLoader()],
+  css: {
+    postcss: { plugins: [targetEngineCss()] },
+  },
   build: {
     // The host embeds whatever lands here; CMake points it into the build tree.
     outDir: process.env.VP_DIST_DIR ?? fileURLToPath(new URL('../build/dist', import.meta.url)),
     emptyOutDir: true,
-    target: 'es2021',
+    target,
+    // Lightning CSS lowers the stylesheet to the target: literal oklch() and color-mix() become rgb.
+    cssMinify: 'lightningcss',
     modulePreload: false,
     assetsInlineLimit: 0,
     // The radio audio engine (with howler and the vocoder bridge) is a module of its own,

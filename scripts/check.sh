@@ -13,12 +13,24 @@ check() {
   "$@" || failed+=("$name")
 }
 
+# The console is built into a scratch folder, and its stylesheet checked against the target engine.
+built_stylesheet() {
+  local dist rc
+  dist=$(mktemp -d)
+  VP_DIST_DIR=$dist npx --no-install vite build --config console/vite.config.ts --logLevel error &&
+    npx --no-install stylelint "$dist"/assets/*.css
+  rc=$?
+  rm -rf "$dist"
+  return $rc
+}
+
 cxx_layout() { git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror; }
 
 check "C++ layout (clang-format)" cxx_layout
 check "types (tsc)" npx --no-install tsc --noEmit -p tsconfig.json
 check "lint (eslint)" npx --no-install eslint --max-warnings 0 .
 check "import circles" node scripts/import-circles.mjs console/audio console/core
+check "stylesheet in the target engine (stylelint)" built_stylesheet
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "static checks failed: ${failed[*]}" >&2

@@ -173,12 +173,11 @@ describe('BroadcastAlertDialog', () => {
     document.querySelector<HTMLButtonElement>('[role="dialog"] [data-scope="select"][data-part="trigger"]')!.click();
     await settle();
     const items = [...document.querySelectorAll<HTMLElement>('[data-scope="select"][data-part="item"]')];
-    // The page writes the lightness as a fraction.
     expect(items.map((i) => [i.textContent, i.style.color])).toEqual([
       ['General Alert', 'var(--text-primary)'],
-      ['Information Alert', 'oklch(0.707 0.165 254.624)'],
-      ['Priority Alert', 'oklch(0.852 0.199 91.936)'],
-      ['Emergency Alert', 'oklch(0.704 0.191 22.216)'],
+      ['Information Alert', 'rgb(81, 162, 255)'],
+      ['Priority Alert', 'rgb(253, 199, 0)'],
+      ['Emergency Alert', 'rgb(255, 100, 103)'],
     ]);
     items[1]!.click();
     await settle();

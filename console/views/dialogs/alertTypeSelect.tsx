@@ -7,11 +7,12 @@ import { createSignal, For } from 'solid-js';
 import { Portal } from 'solid-js/web';
 import { listLayerFor } from '../kit/dialogLayer';
 
+// Tailwind's blue 400, yellow 300 and red 400 as sRGB hex: the target engine reads no oklch().
 export const alertTypes = [
   { id: 'General Alert', color: 'var(--text-primary)' },
-  { id: 'Information Alert', color: 'oklch(70.7% 0.165 254.624)' },
-  { id: 'Priority Alert', color: 'oklch(85.2% 0.199 91.936)' },
-  { id: 'Emergency Alert', color: 'oklch(70.4% 0.191 22.216)' },
+  { id: 'Information Alert', color: '#51a2ff' },
+  { id: 'Priority Alert', color: '#fdc700' },
+  { id: 'Emergency Alert', color: '#ff6467' },
 ] as const;
 
 export const defaultAlertType = alertTypes[0].id;

@@ -6,17 +6,18 @@ import { cn } from '../cn';
 import { getToaster, type DispatchToaster, type ToasterConfig } from './toasterRegistry';
 import { ToastIcon } from './ToastIcon';
 
+// transform rather than the separate translate and scale properties, which the target engine lacks.
 const toastRules = `
 [data-scope="toast"][data-part="group"] { z-index: 9999; pointer-events: none; }
 [data-scope="toast"][data-part="root"] {
   pointer-events: auto; position: relative; width: 356px; max-width: calc(100vw - 32px);
-  translate: var(--x) var(--y); scale: var(--scale); z-index: var(--z-index);
-  height: var(--height); opacity: var(--opacity); will-change: translate, opacity, scale;
-  transition: translate 400ms, scale 400ms, opacity 400ms, height 400ms;
+  transform: translate(var(--x), var(--y)) scale(var(--scale)); z-index: var(--z-index);
+  height: var(--height); opacity: var(--opacity); will-change: transform, opacity;
+  transition: transform 400ms, opacity 400ms, height 400ms;
   transition-timing-function: cubic-bezier(0.21, 1.02, 0.73, 1);
 }
 [data-scope="toast"][data-part="root"][data-state="closed"] {
-  transition: translate 400ms, scale 400ms, opacity 200ms;
+  transition: transform 400ms, opacity 200ms;
   transition-timing-function: cubic-bezier(0.06, 0.71, 0.55, 1);
 }
 @media (max-width: 640px) {
