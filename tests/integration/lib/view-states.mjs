@@ -1,0 +1,219 @@
+// The console's views staged one state after another, in every theme, the same way in any
+// engine: through the page's own controls (clicks made in the page) and the stand-in server.
+// A driver gives the engine's side:
+//   { name, evaluate(expression), waitFor(expression, timeoutMs), reload(), openPopout() -> driver, closePopout() }
+// and `visit({ theme, state, roots, crops, driver })` is called at each state, `roots` naming the
+// elements that state changes (see view-probe.mjs).
+
+export const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];
+
+// A board with room for every state: several zones, a dispatch console, no activity yet. The
+// server runs another version than the console, so the header shows its update button.
+export const calmBoard = {
+  version: '5.9',
+  useCallsignSystem: true,
+  zones: {
+    county: {
+      name: 'County Sheriff',
+      nacIds: ['141'],
+      Channels: {
+        1: { frequency: 154.755, name: 'Dispatch 1' },
+        2: { frequency: '155.100', name: 'Tac 2' },
+        3: { frequency: 155.475, name: 'Countywide Mutual Aid Interoperability' },
+        4: { frequency: 460, name: 'Trunk', type: 'trunked', frequencyRange: [460, 470] },
+      },
+    },
+    city: {
+      name: 'City Police and Fire Department',
+      nacIds: ['293', '294'],
+      Channels: {
+        1: { frequency: 453.5, name: 'City Main' },
+        2: { frequency: 453.75, name: 'Fire Ground' },
+      },
+    },
+    highway: { name: 'Highway', nacIds: [], Channels: { 1: { frequency: 39.1, name: 'Patrol' } } },
+  },
+  alerts: {
+    signal100: { name: 'Signal 100', isPersistent: true, color: '#ff0000', tones: { activate: 'ALERT_A', deactivate: 'ALERT_B' } },
+    hold: { name: 'Hold Traffic', isPersistent: true },
+    tone: { name: 'Attention Tone', isPersistent: false, tone: 'ALERT_C' },
+  },
+  players: {
+    7: { name: 'Officer Reyes', nacId: '141' },
+    12: { name: 'Deputy Park', nacId: '141' },
+    44: { name: 'Lieutenant Alexandria Montgomery-Whitfield', nacId: '141' },
+    52: { name: 'Engine 12', nacId: '294' },
+    53: { name: 'Ladder 3', nacId: '294' },
+    61: { name: 'Trooper Vance', nacId: '' },
+    '-2001': { name: 'Dispatch West', nacId: '' },
+  },
+  channels: {
+    '154.755': { speakers: [7, 12, -2001], listeners: [7, 12], activeTalkers: [] },
+    '155.475': { speakers: [44], listeners: [44], activeTalkers: [] },
+    '453.5': { speakers: [52], listeners: [52, 53], activeTalkers: [] },
+    '453.75': { speakers: [53], listeners: [53], activeTalkers: [] },
+    '39.1': { speakers: [61], listeners: [61], activeTalkers: [] },
+  },
+  panicStatus: {},
+  activeAlerts: {},
+  activePatches: [],
+};
+
+const js = (value) => JSON.stringify(value);
+const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
+const dialog = '[role=dialog]';
+const toastGroup = '[data-scope="toast"][data-part="group"]';
+const toastCards = '[data-scope="toast"][data-part="root"]';
+
+// Page-side steps. A button is found by its label or its text, inside `scope`.
+const findButton = (scope, name) =>
+  `[...document.querySelectorAll(${js(`${scope} button`)})].find((b) => b.getAttribute('aria-label') === ${js(name)} || b.textContent.trim() === ${js(name)})`;
+const click = (scope, name) => `(() => { const b = ${findButton(scope, name)}; if (!b || b.disabled) return false; b.click(); return true; })()`;
+const typeInto = (selector, text) =>
+  `(() => { const f = document.querySelector(${js(selector)}); if (!f) return false; f.focus(); f.value = ${js(text)};` +
+  " f.dispatchEvent(new InputEvent('input', { bubbles: true })); return true; })()";
+const mouse = (type, selector) =>
+  `(() => { const b = document.querySelector(${js(selector)}); if (!b) return false; b.dispatchEvent(new MouseEvent(${js(type)}, { bubbles: true, button: 0 })); return true; })()`;
+const count = (selector) => `document.querySelectorAll(${js(selector)}).length`;
+// A closed menu may stay in the page, hidden.
+const shownDialogs = `[...document.querySelectorAll('${dialog}')].filter((d) => d.getClientRects().length > 0 && d.dataset.state !== 'closed').length`;
+const hasText = (scope, text) => `[...document.querySelectorAll(${js(scope)})].some((e) => e.textContent.includes(${js(text)}))`;
+// No transition running, a frame after the call (what a change just started is then running).
+const settled = `new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)))
+  .then(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'))`;
+
+async function step(driver, expression, what, timeoutMs = 15000) {
+  try {
+    return await driver.waitFor(expression, timeoutMs);
+  } catch (e) {
+    throw new Error(`${driver.name}: ${what}: ${e.message}`);
+  }
+}
+
+/** Every toast closed by its button and gone. */
+async function clearToasts(driver) {
+  await step(driver, `(() => { document.querySelectorAll('${toastCards} button[aria-label="Close"]').forEach((b) => b.click()); return ${count(toastCards)} === 0; })()`,
+    'the toasts close');
+}
+
+async function closeDialog(driver, name) {
+  await step(driver, click(dialog, name), `the dialog's ${name} button`);
+  await step(driver, `${shownDialogs} === 0`, 'the dialog closes');
+}
+
+/** Stages every state of one theme; the stand-in is set to the calm board first. */
+export async function stageTheme(driver, standIn, theme, visit) {
+  await standIn.control('reset');
+  await standIn.control('set', calmBoard);
+  await driver.evaluate(`(() => {
+    const settings = JSON.parse(localStorage.getItem('dispatch_settings') ?? '{}');
+    localStorage.setItem('dispatch_settings', JSON.stringify({ ...settings, theme: ${js(theme)} }));
+    localStorage.setItem('dispatch_theme', ${js(theme)});
+    return true;
+  })()`);
+  await driver.reload();
+  // `crops` names elements to keep a picture of on their own: { name: selector }.
+  const at = async (state, roots, { crops = {}, on = driver } = {}) => {
+    await step(on, settled, `${state}: transitions end`);
+    await visit({ theme, state, roots, crops, driver: on });
+  };
+
+  await step(driver, `document.documentElement.dataset.theme === ${js(theme)} && !!document.querySelector('input[name=nac]')`, 'the sign-in dialog');
+  await at('sign-in', [dialog]);
+  await driver.evaluate(typeInto('input[name=callsign]', '2L-319'));
+  await driver.evaluate(typeInto('input[name=nac]', '999'));
+  await step(driver, click(dialog, 'Access Dispatch'), 'Access Dispatch');
+  await step(driver, hasText(dialog, 'Invalid Network Access Code'), 'the refused sign-in');
+  await at('sign-in-refused', [dialog]);
+  // The refused sign-in empties the form.
+  await driver.evaluate(typeInto('input[name=callsign]', '2L-319'));
+  await driver.evaluate(typeInto('input[name=nac]', '141'));
+  await step(driver, click(dialog, 'Access Dispatch'), 'Access Dispatch');
+  await step(driver, `${count('.zone-column')} === 3 && ${shownDialogs} === 0 && !!document.querySelector('[data-version-chip] button')`, 'the board');
+  await clearToasts(driver);
+  await at('idle', ['header', '.zone-column', '[data-txlog-panel]'], { crops: { 'update-button': '[data-version-chip]' } });
+
+  const ptt = 'header button[aria-pressed]';
+  await driver.evaluate(mouse('mousedown', ptt));
+  await step(driver, `document.querySelector('${ptt}').getAttribute('aria-pressed') === 'true'`, 'push-to-talk held');
+  await at('transmitting', ['header']);
+  await driver.evaluate(mouse('mouseup', ptt));
+  await step(driver, `document.querySelector('${ptt}').getAttribute('aria-pressed') === 'false'`, 'push-to-talk let go');
+  await clearToasts(driver);
+
+  await standIn.control('talk', { serverId: 7, frequency: 154.755, state: true });
+  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('${card('154.755')} [data-user-id="7"][data-transmitting="true"]')`, 'a live talker');
+  await at('talking', [card('154.755'), '[data-txlog-panel]'], { crops: { 'live-badge': '[data-txlog-panel] [data-txlog-live-badge]', 'live-entry': '[data-txlog-entry][data-live="true"]' } });
+  await standIn.control('talk', { serverId: 7, frequency: 154.755, state: false });
+  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="false"]') && ${count('[data-txlog-live-badge]')} === 0`, 'the talk ends');
+  await at('txlog-ended', ['[data-txlog-panel]']);
+
+  await standIn.control('set', { panicStatus: { '453.75': [53] } });
+  await step(driver, `!!document.querySelector('${card('453.75')} [data-panic="true"]') && ${hasText(toastCards, 'PANIC')}`, 'the panic');
+  await at('panic', [card('453.75'), toastGroup], { crops: { 'panic-fill': card('453.75') } });
+  await standIn.control('set', { panicStatus: {} });
+  await step(driver, `${count('[data-panic="true"]')} === 0`, 'the panic ends');
+  await clearToasts(driver);
+
+  await standIn.control('set', { activeAlerts: { '453.5': { name: 'Signal 100' } } });
+  await step(driver, hasText(card('453.5'), 'Signal 100'), 'the alert');
+  await clearToasts(driver);
+  await at('alert', [card('453.5')]);
+
+  const patch = { id: 'p1', label: 'City ops', frequencies: [453.5, 453.75] };
+  await standIn.control('set', { activePatches: [patch] });
+  await standIn.control('emit', { event: 'patchCreated', payload: patch });
+  await step(driver, `!!document.querySelector('[data-patch-count]')`, 'the patch');
+  await clearToasts(driver);
+  await at('patch', ['header', card('453.5'), card('453.75')]);
+
+  for (const payload of [
+    { type: 'broadcast_alert', message: 'All units, stand by for traffic' },
+    { type: 'tone_triggered', message: 'Tone on Dispatch 1', frequency: '154.755' },
+    { type: 'alert_activated', message: 'Signal 100 on Dispatch 1', frequency: '154.755' },
+  ]) {
+    await standIn.control('emit', { event: 'dispatchNotification', payload });
+  }
+  await step(driver, `${count(toastCards)} === 3`, 'three toasts');
+  await at('toasts', [toastGroup], { crops: { 'toast-stack': toastGroup } });
+  await clearToasts(driver);
+
+  await step(driver, click(card('154.755'), 'Channel actions'), 'the channel menu');
+  await step(driver, hasText('button', 'Broadcast Alert'), 'the channel menu opens');
+  await at('channel-menu', ['[data-scope="popover"][data-part="content"]', '[role=menu]']);
+  await step(driver, click('body', 'Broadcast Alert'), 'Broadcast Alert');
+  await step(driver, hasText(dialog, 'Broadcasting to'), 'the broadcast dialog');
+  await at('broadcast', [dialog]);
+  await closeDialog(driver, 'Cancel');
+
+  await step(driver, click('header', 'Frequency Patches'), 'Frequency Patches');
+  await step(driver, `${count(`${dialog} [data-patch-options]`)} === 1`, 'the patch dialog');
+  await at('patches', [dialog]);
+  await closeDialog(driver, 'Close');
+
+  await step(driver, click('header', 'Settings'), 'Settings');
+  await step(driver, hasText(dialog, 'Save Settings'), 'the settings dialog');
+  await at('settings', [dialog], { crops: { 'switches': `${dialog} [data-scope="switch"][data-part="root"]` } });
+  await step(driver, click(dialog, 'Change'), 'the endpoint dialog');
+  await step(driver, `!!document.querySelector('${dialog} input[name=endpoint]')`, 'the endpoint dialog');
+  await driver.evaluate(typeInto('input[name=endpoint]', standIn.url));
+  await step(driver, `!!document.querySelector('[data-check-status="valid"]')`, 'the endpoint check passes');
+  await at('endpoint', [dialog]);
+  await driver.evaluate(typeInto('input[name=endpoint]', 'http://127.0.0.1:9'));
+  await step(driver, `!!document.querySelector('[data-check-status="invalid"]')`, 'the endpoint check fails');
+  await at('endpoint-unreachable', [dialog]);
+  await closeDialog(driver, 'Cancel');
+
+  await standIn.control('talk', { serverId: 12, frequency: 154.755, state: true });
+  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="true"]')`, 'a second talker');
+  await step(driver, click('[data-txlog-panel]', 'Pop out TX Log'), 'Pop out TX Log');
+  const popout = await driver.openPopout();
+  await step(popout, `document.documentElement.dataset.theme === ${js(theme)} && !!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('[data-txlog-entry][data-live="false"]')`, 'the popout shows the log');
+  await at('popout', ['body'], { on: popout });
+  await driver.closePopout(popout);
+  await standIn.control('talk', { serverId: 12, frequency: 154.755, state: false });
+
+  await step(driver, click('header', 'Settings'), 'Settings');
+  await step(driver, click(dialog, 'Logout'), 'Logout');
+  await step(driver, `!!document.querySelector('input[name=nac]')`, 'signed out');
+}
