@@ -32,7 +32,8 @@ async function blocks(page: Page, from: number, to: number) {
   });
   const { at, window } = timeline(from, BLOCK_S);
   /** Samples from `t0` to `t1` (context seconds), to the sample. */
-  const samplesBetween = (t0: number, t1: number, what: string) => between(samples, Math.round((t0 - from) * rate), Math.round((t1 - from) * rate), what);
+  const samplesBetween = (t0: number, t1: number, what: string) =>
+    between(samples, Math.round((t0 - from) * rate), Math.round((t1 - from) * rate), `${what}, ${t0.toFixed(4)} s to ${t1.toFixed(4)} s at ${rate} Hz from ${from.toFixed(4)} s`);
   return { levels, crossings, roughness, at, window, samplesBetween, rate };
 }
 
