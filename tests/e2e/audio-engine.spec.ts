@@ -3,7 +3,8 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { decodeSamples, openAudioLab, RATE, renderChain } from './audioLab';
-import { dB, energyMeanDb, envelope, median, onAndOff, rmsPerBlock, toneAmplitude } from './audioAnalysis';
+import { dB, energyMeanDb, envelope, onAndOff, rmsPerBlock, toneAmplitude } from './audioAnalysis';
+import { between, max, mean, median } from './windows.mjs';
 // @ts-expect-error plain ESM module without type declarations
 import { speechLikeSamples } from '../dispatch-server/voiceFeed.mjs';
 // @ts-expect-error plain ESM module without type declarations
@@ -45,11 +46,11 @@ test.describe('radio effects chain', () => {
       const lab = await openAudioLab(page, dispatch);
       const probes = response(await renderChain(page, config, { freqs: PROBES, amplitude: PROBE_LEVEL }));
       const band = probes.filter((p) => p.f >= 1.5 * hp && p.f <= lp / 1.5);
-      const reference = Math.max(...band.map((p) => p.db));
+      const reference = max(band.map((p) => p.db), 'probes inside the band');
       const below = probes.filter((p) => p.f <= hp / 2.5).map((p) => p.db);
       const above = probes.filter((p) => p.f >= 2 * lp).map((p) => p.db);
-      expect(reference - energyMeanDb(below), 'drop below the high-pass edge').toBeGreaterThan(12);
-      expect(reference - energyMeanDb(above), 'drop above the low-pass edge').toBeGreaterThan(10);
+      expect(reference - energyMeanDb(below, 'probes below the high-pass edge'), 'drop below the high-pass edge').toBeGreaterThan(12);
+      expect(reference - energyMeanDb(above, 'probes above the low-pass edge'), 'drop above the low-pass edge').toBeGreaterThan(10);
       // Where the band falls 10 dB under its top tells where the configured edges are.
       const inside = probes.filter((p) => p.db >= reference - 10);
       const lowEdge = inside[0].f;
@@ -65,7 +66,7 @@ test.describe('radio effects chain', () => {
   test('fxEnabled false leaves the band flat', async ({ page, dispatch }) => {
     await openAudioLab(page, dispatch);
     const probes = response(await renderChain(page, { fxEnabled: false }, { freqs: PROBES, amplitude: PROBE_LEVEL }));
-    const middle = median(probes.map((p) => p.db));
+    const middle = median(probes.map((p) => p.db), 'probe levels');
     // The probes come through at the chain's own gain (input gain, the classic curve's third, the
     // voice level and the compressors' make-up, about +4 dB), not at a floor that is merely even.
     expect(middle, 'band level in dB against the input').toBeGreaterThan(-6);
@@ -216,7 +217,7 @@ test.describe('signal degradation', () => {
     }
     const inner = holds.slice(1, -1);
     // Runs at render-block edges carry the other channel's hold over, so a few are shorter.
-    expect(inner.filter((r) => r === 5).length / inner.length).toBeGreaterThan(0.85);
+    expect(mean(inner.map((r) => (r === 5 ? 1 : 0)), 'holds between the first and last'), 'share of holds of 5 samples').toBeGreaterThan(0.85);
     expect(silences.some((r) => r >= 144)).toBe(true);
   });
 
@@ -360,10 +361,10 @@ test.describe('levels', () => {
     // One RMS per period of the 1 kHz sine (48 samples) follows the gain without ripple.
     const rms = rmsPerBlock(decodeSamples(result.samples), 48);
     const change = Math.round(result.changedAt * 1000);
-    const before = median(rms.slice(change - 150, change - 5));
-    const after = median(rms.slice(change + 60, change + 400));
+    const before = median(between(rms, change - 150, change - 5, 'before the change'), 'levels before the change');
+    const after = median(between(rms, change + 60, change + 400, 'after the ramp'), 'levels after the ramp');
     expect(after / before).toBeCloseTo(2, 1);
-    const moving = rms.slice(change - 5, change + 60).filter((r) => r > before * 1.02 && r < after * 0.98);
+    const moving = between(rms, change - 5, change + 60, 'the ramp').filter((r) => r > before * 1.02 && r < after * 0.98);
     expect(moving.length).toBeGreaterThanOrEqual(17);
     expect(moving.length).toBeLessThanOrEqual(22);
     let largestStep = 0;

@@ -1,9 +1,12 @@
 // Measurements on rendered audio: the amplitude of one frequency over a stretch of samples, its
 // envelope over time, and levels per period.
+import { firstIndex, lastIndex, mean } from './windows.mjs';
 
 /** Amplitude of a sine at `freq` in samples [from, to), Hann-windowed so neighbours do not leak in. */
 export function toneAmplitude(x: Float32Array, rate: number, freq: number, from: number, to: number): number {
   const n = to - from;
+  // A window of under two samples has no Hann shape; past the ends it would read undefined.
+  if (!(n >= 2) || from < 0 || to > x.length) throw new Error(`${freq} Hz over samples [${from}, ${to}) of ${x.length}: no window to measure`);
   const w = (2 * Math.PI * freq) / rate;
   let re = 0;
   let im = 0;
@@ -20,16 +23,9 @@ export function toneAmplitude(x: Float32Array, rate: number, freq: number, from:
 
 export const dB = (ratio: number) => 20 * Math.log10(Math.max(ratio, 1e-12));
 
-/** Energy average of levels given in dB. */
-export function energyMeanDb(levels: number[]): number {
-  const mean = levels.reduce((s, l) => s + 10 ** (l / 10), 0) / levels.length;
-  return 10 * Math.log10(mean);
-}
-
-export function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+/** Energy average of levels given in dB, for `what`; throws on none. */
+export function energyMeanDb(levels: number[], what: string): number {
+  return 10 * Math.log10(mean(levels.map((l) => 10 ** (l / 10)), what));
 }
 
 /** Amplitude of `freq` in windows of `windowMs`, every `hopMs`; entry i is centred at i * hopMs. */
@@ -56,17 +52,10 @@ function padded(x: Float32Array, rate: number, freq: number, centre: number, hal
   return toneAmplitude(window, rate, freq, 0, window.length);
 }
 
-/** Times (ms) where the envelope first rises above and last stays above `threshold`. */
+/** Times (ms) where the envelope first rises above and last stays above `threshold`; throws if it never does. */
 export function onAndOff(env: number[], hopMs: number, threshold: number): { on: number; off: number } {
-  const first = env.findIndex((v) => v > threshold);
-  let last = -1;
-  for (let i = env.length - 1; i >= 0; i--) {
-    if (env[i] > threshold) {
-      last = i;
-      break;
-    }
-  }
-  return { on: first * hopMs, off: last * hopMs };
+  const what = `an envelope of ${env.length} steps above ${threshold}`;
+  return { on: firstIndex(env, (v) => v > threshold, what) * hopMs, off: lastIndex(env, (v) => v > threshold, what) * hopMs };
 }
 
 /** RMS of each block of `period` samples. */

@@ -5,10 +5,14 @@ import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { rmsPerBlock } from './audioAnalysis';
 import { playbackLab, playbackOutput } from './playbackLab';
+import { between, firstIndex, max, mean, min, peak, rms, tail, timeline } from './windows.mjs';
 
 test.describe.configure({ mode: 'parallel' });
 
 const BLOCK_S = 0.05;
+// Output listened to before a sound is asked for: a fast page starts the sound within the first
+// block after the request, which would leave no block before it.
+const PRE_ROLL_S = 0.3;
 
 /** Per 50 ms block of the output: its level and how often it crosses zero per second. */
 async function blocks(page: Page, from: number, to: number) {
@@ -26,11 +30,12 @@ async function blocks(page: Page, from: number, to: number) {
     for (let i = k * size + 1; i < (k + 1) * size; i++) sum += (samples[i] - samples[i - 1]) ** 2;
     return Math.sqrt(sum / size) / Math.max(level, 1e-9);
   });
-  const at = (t: number) => Math.floor((t - from) / BLOCK_S);
-  return { levels, crossings, roughness, at };
+  const { at, window } = timeline(from, BLOCK_S);
+  /** Samples from `t0` to `t1` (context seconds), to the sample. */
+  const samplesBetween = (t0: number, t1: number, what: string) =>
+    between(samples, Math.round((t0 - from) * rate), Math.round((t1 - from) * rate), `${what}, ${t0.toFixed(4)} s to ${t1.toFixed(4)} s at ${rate} Hz from ${from.toFixed(4)} s`);
+  return { levels, crossings, roughness, at, window, samplesBetween, rate };
 }
-
-const mean = (values: number[]) => values.reduce((s, v) => s + v, 0) / Math.max(1, values.length);
 
 /** Makes the engine's draws repeatable: modulation phases, noise, start position, end burst. */
 async function fixRandom(page: Page, value: number) {
@@ -43,9 +48,11 @@ test('a siren starts behind voice, changes to another file, and fades out at its
   const lab = await playbackLab(page, dispatch);
   // With every draw at 0.95 the modulated level stays above 0.06 for the first 2.5 s.
   await fixRandom(page, 0.95);
-  const marks = await page.evaluate(async () => {
+  const marks = await page.evaluate(async (preRoll) => {
     const w = window as unknown as Record<string, any>;
     const engine = w.__engine;
+    // The output before the request has been captured, so the span before the loop is never empty.
+    await w.__until(() => w.__tap.captured(engine.audioContext) > preRoll + 0.05);
     // The file is fetched and decoded first; the loop sounds from its first play on.
     const playing = () => engine.backgroundPlayers.get('siren_12')?.sound.playing();
     const started = w.__now();
@@ -61,22 +68,27 @@ test('a siren starts behind voice, changes to another file, and fades out at its
     const stopped = w.__now();
     engine.stopSirenForPlayer(12);
     // The page may notice the play a while after the loop's source started sounding.
-    const sourceOn = (w.__sourceStarts as number[]).find((t) => t >= started) ?? sirenOn;
+    const sourceOn = ((w.__sourceStarts as number[]).find((t) => t >= started) ?? null) as number | null;
     return { started, sourceOn, sirenOn, changed, heliOn, stopped, held: engine.getBackgroundPlayerCount() };
-  });
-  const b = await blocks(page, marks.started, marks.stopped + 0.6);
-  expect(marks.sourceOn).toBeLessThanOrEqual(marks.sirenOn);
-  expect(Math.max(...b.levels.slice(0, b.at(marks.sourceOn) - 1)), 'nothing before the loop plays').toBeLessThan(0.0005);
-  const siren = { from: b.at(marks.sirenOn + 0.1), to: b.at(marks.changed) };
-  const heli = { from: b.at(marks.heliOn + 0.1), to: b.at(marks.stopped) };
-  const sirenLevels = b.levels.slice(siren.from, siren.to);
-  expect(Math.min(...sirenLevels), 'the siren sounds throughout').toBeGreaterThan(0.0005);
+  }, PRE_ROLL_S);
+  const listenedFrom = marks.started - PRE_ROLL_S;
+  const b = await blocks(page, listenedFrom, marks.stopped + 0.6);
+  expect(marks.sourceOn, 'a buffer source started for the loop').not.toBeNull();
+  const sourceOn = marks.sourceOn!;
+  expect(sourceOn).toBeLessThanOrEqual(marks.sirenOn);
+  // To the sample: the source sounds from its start on, never before it.
+  const beforeLoop = b.samplesBetween(listenedFrom, sourceOn, 'the output before the loop\'s source started');
+  expect(beforeLoop.length / b.rate, 'seconds heard before the loop').toBeGreaterThanOrEqual(PRE_ROLL_S - 0.001);
+  expect(peak(beforeLoop, 'samples before the loop'), 'nothing before the loop plays').toBeLessThan(0.0005);
+  const siren = (values: number[]) => b.window(values, marks.sirenOn + 0.1, marks.changed, 'the siren');
+  const heli = (values: number[]) => b.window(values, marks.heliOn + 0.1, marks.stopped, 'the helicopter');
+  expect(min(siren(b.levels), 'siren levels'), 'the siren sounds throughout').toBeGreaterThan(0.0005);
   // The wail lies between 650 and 1500 Hz; the rotor of the helicopter file far below.
-  expect(mean(b.crossings.slice(siren.from, siren.to))).toBeGreaterThan(1000);
-  expect(mean(b.crossings.slice(heli.from, heli.to))).toBeLessThan(600);
-  expect(mean(b.levels.slice(heli.from, heli.to))).toBeGreaterThan(0.003);
-  const after = b.levels.slice(b.at(marks.stopped + 0.15));
-  expect(Math.max(...after), 'silent after the stop').toBeLessThan(0.0005);
+  expect(mean(siren(b.crossings), 'siren crossings')).toBeGreaterThan(1000);
+  expect(mean(heli(b.crossings), 'helicopter crossings')).toBeLessThan(600);
+  expect(mean(heli(b.levels), 'helicopter levels')).toBeGreaterThan(0.003);
+  const after = tail(b.levels, b.at(marks.stopped + 0.15), 'after the stop');
+  expect(max(after, 'levels after the stop'), 'silent after the stop').toBeLessThan(0.0005);
   expect(marks.held).toBe(0);
   expect(lab.pageErrors).toEqual([]);
 });
@@ -116,8 +128,9 @@ test('a new siren fades out a siren loop that nothing holds; broken and missing 
     return { started, strayOn, swept, thrown, held: engine.getBackgroundPlayerCount() };
   });
   const b = await blocks(page, result.started, result.swept + 1);
-  expect(mean(b.levels.slice(b.at(Math.max(result.started + 0.3, result.strayOn + 0.1)), b.at(result.swept)))).toBeGreaterThan(0.005);
-  expect(Math.max(...b.levels.slice(b.at(result.swept + 0.15))), 'silent once swept').toBeLessThan(0.0005);
+  const strayLevels = b.window(b.levels, Math.max(result.started + 0.3, result.strayOn + 0.1), result.swept, 'the stray loop');
+  expect(mean(strayLevels, 'stray loop levels')).toBeGreaterThan(0.005);
+  expect(max(tail(b.levels, b.at(result.swept + 0.15), 'once swept'), 'levels once swept'), 'silent once swept').toBeLessThan(0.0005);
   expect(result.thrown).toEqual([]);
   expect(result.held).toBe(2);
   expect(lab.logs.some((l) => l.startsWith('[audio] Sound file failed to load: /client/radios/default/sounds/bgBroken.wav'))).toBe(true);
@@ -143,7 +156,8 @@ test('gunshots sound at the volume of their distance, at the background level', 
   const loudness = [];
   for (const at of marks.shots) {
     const { samples, rate } = await playbackOutput(page, at, at + 0.5);
-    loudness.push(Math.sqrt(samples.reduce((s, v) => s + v * v, 0) / (rate * 0.5)));
+    expect(samples.length, `samples of the shot at ${at}`).toBe(Math.round(rate * 0.5));
+    loudness.push(rms(samples, `the shot at ${at}`));
   }
   expect(loudness[1] / loudness[0]).toBeCloseTo(0.175 / 0.35, 1);
   expect(loudness[2] / loudness[0]).toBeCloseTo(0.09 / 0.35, 1);
@@ -179,19 +193,18 @@ test('transmission noise: a start burst and hiss at the tone level outside the e
   });
   const b = await blocks(page, marks.started, marks.burstOn + 0.8);
   const hissFrom = Math.max(marks.started + 0.4, marks.hissOn + 0.3);
-  const hiss = b.levels.slice(b.at(hissFrom), b.at(marks.stopped));
+  const hissLevel = mean(b.window(b.levels, hissFrom, marks.stopped, 'the hiss'), 'hiss levels');
   // transMid.wav: white noise of amplitude 0.2, so an RMS of 0.2 / sqrt(3) times the tone level.
-  expect(mean(hiss) / ((0.2 / Math.sqrt(3)) * marks.tone)).toBeCloseTo(1, 0);
-  expect(mean(b.roughness.slice(b.at(hissFrom), b.at(marks.stopped))), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
+  expect(hissLevel / ((0.2 / Math.sqrt(3)) * marks.tone)).toBeCloseTo(1, 0);
+  expect(mean(b.window(b.roughness, hissFrom, marks.stopped, 'the hiss'), 'hiss roughness'), 'broadband: not through the effects chain').toBeGreaterThan(1.1);
   // The burst's onset is found in the output: a busy page may notice its play late.
-  const afterStop = b.levels.slice(b.at(marks.stopped));
-  const onset = afterStop.findIndex((l) => l > 2 * mean(hiss));
-  expect(onset, 'an end burst after the stop').toBeGreaterThanOrEqual(0);
+  const afterStop = tail(b.levels, b.at(marks.stopped), 'after the stop');
+  const onset = firstIndex(afterStop, (l) => l > 2 * hissLevel, 'an end burst after the stop');
   const burst = afterStop.slice(Math.max(0, onset - 1));
-  const loud = burst.filter((l) => l > 2 * mean(hiss)).length * BLOCK_S;
+  const loud = burst.filter((l) => l > 2 * hissLevel).length * BLOCK_S;
   expect(loud, 'the 280 ms end burst').toBeGreaterThan(0.2);
   expect(loud).toBeLessThan(0.36);
-  expect(Math.max(...burst.slice(Math.round(0.45 / BLOCK_S)))).toBeLessThan(0.0005);
+  expect(max(tail(burst, Math.round(0.45 / BLOCK_S), 'after the end burst'), 'levels after the end burst')).toBeLessThan(0.0005);
   // The bursts, which do not loop, leave the players when they end.
   expect(marks.players).toEqual([]);
 });

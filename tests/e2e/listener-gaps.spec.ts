@@ -6,6 +6,7 @@ import { listenAtOutput, p25Console } from './p25Consoles';
 import type { P25Window } from './p25Helpers.mjs';
 import { floatsFromBase64 } from './p25Quality.mjs';
 import config from './playwright.config';
+import { between, max, min, rms } from './windows.mjs';
 // @ts-expect-error plain ESM module without type declarations
 import { wavFile } from '../dispatch-server/wav.mjs';
 
@@ -13,13 +14,6 @@ test.use({ launchOptions: { ...config.use?.launchOptions, args: [...(config.use?
 
 const TONE_SECONDS = 3;
 const TALKER = 7;
-
-/** RMS of x over [from, to). */
-function rms(x: Float32Array, from: number, to: number): number {
-  let s = 0;
-  for (let i = from; i < to; i++) s += x[i] * x[i];
-  return Math.sqrt(s / (to - from));
-}
 
 test("one talker's packets that arrive in time play back to back, with no gap and no fade-in between them", async ({ page, dispatch, openHarness }) => {
   test.setTimeout(60_000);
@@ -63,9 +57,16 @@ test("one talker's packets that arrive in time play back to back, with no gap an
     return { starts, queuedAt: w.__queuedAt as number[], from, rate: ctx.sampleRate, samples: btoa(text) };
   }, spoken.packets);
 
+  // Every packet was decoded and started; fewer would leave the boundaries below with nothing to check.
+  expect(heard.starts.length, 'packets started at the listener').toBe(spoken.packets);
   const out = floatsFromBase64(heard.samples);
   const at = (t: number) => Math.round((t - heard.from) * heard.rate);
-  const ms = heard.rate / 1000;
+  const ms = Math.round(heard.rate / 1000);
+  /** RMS of the output over `length` samples from `start` (negative: before it). */
+  const level = (t: number, length: number, what: string) => {
+    const [from, to] = length > 0 ? [at(t), at(t) + length] : [at(t) + length, at(t)];
+    return rms(between(out, from, to, what), what);
+  };
   const boundaries = heard.starts.slice(1).map((next, k) => {
     const before = heard.starts[k];
     const ends = before.when + before.length / before.rate;
@@ -74,18 +75,18 @@ test("one talker's packets that arrive in time play back to back, with no gap an
   const inTime = boundaries.filter((b) => b.inTime);
   // A busy machine may deliver a packet late; those may leave a gap, the others may not.
   expect(inTime.length, 'packets that arrived before the one ahead of them had ended').toBeGreaterThanOrEqual(Math.floor(boundaries.length / 2));
-  const ratios = inTime.map((b) => rms(out, at(b.next), at(b.next) + 5 * ms) / rms(out, at(b.next) - 10 * ms, at(b.next)));
+  const after = (b: (typeof inTime)[number]) => level(b.next, 5 * ms, `packet ${b.k}'s first 5 ms`);
+  const ahead = (b: (typeof inTime)[number]) => level(b.next, -10 * ms, `the 10 ms before packet ${b.k}`);
+  const ratios = inTime.map((b) => after(b) / ahead(b));
   console.log(
-    `${inTime.length} of ${boundaries.length} packets in time; largest gap ${Math.max(...inTime.map((b) => b.gapMs)).toFixed(2)} ms;` +
-      ` lowest level of a packet's first 5 ms ${Math.min(...ratios).toFixed(2)} of the 10 ms before`,
+    `${inTime.length} of ${boundaries.length} packets in time; largest gap ${max(inTime.map((b) => b.gapMs), 'gaps').toFixed(2)} ms;` +
+      ` lowest level of a packet's first 5 ms ${min(ratios, 'level ratios').toFixed(2)} of the 10 ms before`,
   );
   for (const b of inTime) {
     expect(b.gapMs, `gap before packet ${b.k}`).toBeLessThanOrEqual(2);
     expect(b.gapMs, `overlap before packet ${b.k}`).toBeGreaterThan(-0.1);
     // The first 5 ms of the packet sound as loud as the 10 ms before it: no fade from zero.
-    const after = rms(out, at(b.next), at(b.next) + 5 * ms);
-    const ahead = rms(out, at(b.next) - 10 * ms, at(b.next));
-    expect(ahead, `sound before packet ${b.k}`).toBeGreaterThan(0.01);
-    expect(after / ahead, `level of packet ${b.k}'s first 5 ms against the 10 ms before`).toBeGreaterThan(0.6);
+    expect(ahead(b), `sound before packet ${b.k}`).toBeGreaterThan(0.01);
+    expect(after(b) / ahead(b), `level of packet ${b.k}'s first 5 ms against the 10 ms before`).toBeGreaterThan(0.6);
   }
 });

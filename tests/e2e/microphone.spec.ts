@@ -3,6 +3,7 @@
 // and changes, and recorded chunks heard on another console.
 import { expect, test } from './fixtures';
 import { rmsPerBlock } from './audioAnalysis';
+import { between, firstIndex, lastIndex, max } from './windows.mjs';
 import { harnessLogin } from './harness/drive';
 import { micLab, microphoneLaunchOptions } from './microphoneLab';
 import { playbackLab, playbackOutput, sourcesStarted } from './playbackLab';
@@ -11,6 +12,9 @@ import { relayVoice } from '../dispatch-server/voiceFeed.mjs';
 
 test.describe.configure({ mode: 'parallel' });
 test.use({ launchOptions: microphoneLaunchOptions('--use-fake-ui-for-media-stream') });
+
+/** The entry in the middle of `values` sorted (the upper of the two middle ones of an even count); throws on none. */
+const middleOf = (values: number[], what: string) => between([...values].sort((a, b) => a - b), Math.floor(values.length / 2), Math.floor(values.length / 2) + 1, what)[0];
 
 interface Recorded {
   at: number;
@@ -73,8 +77,8 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     expect(typeof chunk.duration, `chunk ${i} decodes: ${chunk.duration}`).toBe('number');
   }
   // Speech has pauses, so a chunk may be quiet, but most carry the voice through the chain.
-  const levels = recorded.map((c) => c.rms).sort((a, b) => a - b);
-  expect(levels[Math.floor(levels.length / 2)], `chunk levels ${levels}`).toBeGreaterThan(0.005);
+  const levels = recorded.map((c) => c.rms);
+  expect(middleOf(levels, 'chunk levels'), `chunk levels ${levels}`).toBeGreaterThan(0.005);
   const lengths = recorded.map((c) => `${Math.round((c.duration as number) * 1000)} ms at ${Math.round(c.at)} ms`).join(', ');
   // A chunk holds what was recorded between two restarts of the 300 ms cycle, in whole 60 ms
   // frames of the recorder's Opus; a busy page may run a restart late, so single chunks may be
@@ -85,9 +89,9 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     expect(duration, lengths).toBeGreaterThan(0.2);
     expect(duration, `${lengths}; run ${k} lasted ${Math.round(run * 1000)} ms`).toBeLessThan(Math.max(0.3, run) + 0.2);
   });
-  const median = [...full].sort((a, b) => a - b)[Math.floor(full.length / 2)];
-  expect(median, lengths).toBeGreaterThan(0.23);
-  expect(median, lengths).toBeLessThan(0.37);
+  const middle = middleOf(full, `lengths of the chunks before the last: ${lengths}`);
+  expect(middle, lengths).toBeGreaterThan(0.23);
+  expect(middle, lengths).toBeLessThan(0.37);
   const last = recorded[recorded.length - 1];
   expect(last.at, `stopped at ${Math.round(result.stoppedAt)} ms: ${lengths}`).toBeGreaterThan(result.stoppedAt);
   expect(last.duration as number, lengths).toBeLessThan(0.5);
@@ -123,7 +127,7 @@ test('with no preferred type supported the recorder takes the browser default, s
   expect(result.decoded[0].duration).toBeGreaterThan(0.04);
   // Speech has pauses, so one chunk may be quiet; a recorder of silence leaves every chunk so.
   const levels = result.decoded.map((c) => c.rms);
-  expect(Math.max(...levels), `chunk levels ${levels}`).toBeGreaterThan(0.005);
+  expect(max(levels, 'chunk levels'), `chunk levels ${levels}`).toBeGreaterThan(0.005);
 });
 
 test.describe('with a fake clock', () => {
@@ -307,9 +311,8 @@ test('chunks recorded on one console are heard on another, each on its own', asy
   const playedTo = starts[starts.length - 1] + lastSeconds;
   const { samples, rate } = await playbackOutput(listener, sentAt, playedTo + 0.3);
   const levels = rmsPerBlock(samples, Math.round(rate * 0.05));
-  const heard = levels.map((l) => l > 0.003);
-  const first = heard.indexOf(true);
-  const last = heard.lastIndexOf(true);
+  const first = firstIndex(levels, (l) => l > 0.003, 'blocks heard at the listener');
+  const last = lastIndex(levels, (l) => l > 0.003, 'blocks heard at the listener');
   // About 1.5 s of speech (a busy page sleeps longer) after the jitter delay, heard where it was
   // played: every chunk once, none twice.
   const played = playedTo - starts[0];

@@ -8,6 +8,7 @@ import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { openP25Lab, RATE, type P25Window } from './p25Lab';
 import { dB, toneAmplitude } from './audioAnalysis';
+import { peak } from './windows.mjs';
 
 test.describe.configure({ mode: 'parallel' });
 
@@ -434,5 +435,5 @@ test('the receive colouring chain: low cut, the 800 Hz dip and 1.8 kHz presence,
   const doubled = await render(2);
   expect(level(doubled, 1800) - db[1800], 'gain scale 2').toBeCloseTo(6.02, 1);
   const silent = await render(undefined, true);
-  expect(Math.max(...silent.map(Math.abs)), 'after disconnect').toBe(0);
+  expect(peak(silent, 'the render after disconnect'), 'after disconnect').toBe(0);
 });

@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test, type StandIn } from './fixtures';
 import { consoleOnBoard, engineCalls, eventsOfLink, playedTones, snapshot } from './harness/drive';
+import { firstIndex } from './windows.mjs';
 
 interface VoiceSent {
   data: string;
@@ -64,7 +65,7 @@ test('the main push-to-talk: setTalking true, chunks on the joined channel, setT
   const sent = await transmission(dispatch);
   expect(sent[0]).toMatchObject({ event: 'setTalking', payload: true });
   expect(sent[0].at).toBeGreaterThanOrEqual(pressedAt);
-  const end = sent.findIndex((e) => e.event === 'setTalking' && e.payload === false);
+  const end = firstIndex(sent, (e) => e.event === 'setTalking' && e.payload === false, `setTalking false among ${JSON.stringify(sent)}`);
   expect(sent[end].at - releasedAt).toBeGreaterThanOrEqual(350);
   const voices = sent.filter((e) => e.event === 'voice');
   expect(voices.every((v) => v.payload.frequency === '154.755' && v.payload.encoding === 'opus')).toBe(true);

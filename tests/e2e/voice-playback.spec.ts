@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { envelope, onAndOff } from './audioAnalysis';
+import { between, firstIndex, max, min, tail } from './windows.mjs';
 import { playbackLab, playbackOutput, sourcesStarted } from './playbackLab';
 
 test.describe.configure({ mode: 'parallel' });
@@ -19,9 +20,11 @@ async function spans(page: Page, from: number, to: number, freqs: number[]) {
   return Object.fromEntries(
     freqs.map((f) => {
       const env = envelope(samples, rate, f, 8, HOP_MS);
-      const top = Math.max(...env);
-      const { on, off } = onAndOff(env, HOP_MS, top / 3);
-      return [f, { on: from + on / 1000, off: from + off / 1000, top, env, above: (level: number) => (env.filter((v) => v > level).length * HOP_MS) / 1000 }];
+      const top = max(env, `the ${f} Hz envelope`);
+      // Found when asked for: a tone that never sounds has no edges, and asking for them throws.
+      const edges = () => onAndOff(env, HOP_MS, top / 3);
+      const above = (level: number) => (env.filter((v) => v > level).length * HOP_MS) / 1000;
+      return [f, { get on() { return from + edges().on / 1000; }, get off() { return from + edges().off / 1000; }, top, env, above }];
     }),
   );
 }
@@ -75,8 +78,8 @@ test.describe('one speaker', () => {
     const from = Math.round((s[MID].on - sentAt) * 1000 / HOP_MS) + 15;
     const to = Math.round((s[MID].off - sentAt) * 1000 / HOP_MS) - 10;
     expect(s[MID].off - s[MID].on, 'the whole tone').toBeGreaterThan(CHUNKS * 0.3 - 0.02);
-    const steady = env.slice(from, to);
-    expect(Math.min(...steady) / s[MID].top, 'lowest level inside the tone').toBeGreaterThan(0.9);
+    const steady = between(env, from, to, 'inside the tone');
+    expect(min(steady, 'levels inside the tone') / s[MID].top, 'lowest level inside the tone').toBeGreaterThan(0.9);
   });
 });
 
@@ -170,20 +173,21 @@ test.describe('stopping', () => {
       }, stop);
       const { samples, rate } = await playbackOutput(page, marks.start, marks.stoppedAt + 0.5);
       const env = envelope(samples, rate, MID, 4, 1);
-      const at = (t: number) => env[Math.round((t - marks.start) * 1000)];
+      const at = (t: number) => between(env, Math.round((t - marks.start) * 1000), Math.round((t - marks.start) * 1000) + 1, `the envelope at ${t} s`)[0];
       const playing = at(marks.stoppedAt - 0.01);
       expect(playing).toBeGreaterThan(0.05);
       // The 30 ms ramp reaches the output through the effects chain's dynamics, which hold the sound
       // back about 30 ms and steepen its fall: 90 % to 10 % takes some 16 ms there instead of 24 ms.
       // A cut falls within the 4 ms window.
       const startMs = Math.round((marks.stoppedAt - marks.start) * 1000);
-      const lastHigh = startMs + env.slice(startMs).findIndex((v) => v < 0.9 * playing);
-      const firstLow = startMs + env.slice(startMs).findIndex((v) => v < 0.1 * playing);
+      const fromStop = tail(env, startMs, 'from the stop');
+      const lastHigh = startMs + firstIndex(fromStop, (v) => v < 0.9 * playing, 'below 90 % after the stop');
+      const firstLow = startMs + firstIndex(fromStop, (v) => v < 0.1 * playing, 'below 10 % after the stop');
       expect(lastHigh - startMs, 'ms before the fade begins').toBeLessThan(50);
       expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeGreaterThan(10);
       expect(firstLow - lastHigh, 'ms from 90 % to 10 %').toBeLessThan(40);
-      const after = env.slice(firstLow + 10);
-      expect(Math.max(...after) / playing).toBeLessThan(0.02);
+      const after = tail(env, firstLow + 10, 'after the fade');
+      expect(max(after, 'levels after the fade') / playing, 'level after the fade').toBeLessThan(0.02);
     });
   }
 });
