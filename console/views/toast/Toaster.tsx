@@ -20,6 +20,10 @@ const toastRules = `
   transition: transform 400ms, opacity 200ms;
   transition-timing-function: cubic-bezier(0.06, 0.71, 0.55, 1);
 }
+/* The kit stretches a leaving toast's hover ghost with an inline scale, which the target engine lacks. */
+@supports not (scale: 1) {
+  [data-scope="toast"][data-part="root"] > [data-ghost="before"] { transform: scale(1, 2); }
+}
 @media (max-width: 640px) {
   [data-scope="toast"][data-part="group"] { left: 0 !important; right: 0 !important; width: 100%; }
   [data-scope="toast"][data-part="root"] { width: calc(100vw - 2 * var(--gap, 12px)); margin-inline: auto; }
