@@ -65,9 +65,10 @@ const tapScript = `(${installOutputCapture})(${js(CAPTURE_PROCESSOR)});
  * fake microphone plays `micTone` ({ freq, ms, amplitude }) or the WAV file `micWav`, written into
  * the data folder. With `tapOutputs` false the page keeps its own policy and gets no taps;
  * `consolePrefix` collects the page's console lines that start with it, from the first on.
+ * `pageScripts` run before the page's own, either way.
  */
 export async function launchSignedIn({
-  display, dataHome, standIn, micTone, micWav, callsign = '2L-319', nac = '141', ptt = {}, tapOutputs = true, consolePrefix,
+  display, dataHome, standIn, micTone, micWav, callsign = '2L-319', nac = '141', ptt = {}, tapOutputs = true, consolePrefix, pageScripts = [],
 }) {
   plantHostSettings(dataHome, {
     endpoint: standIn.url, ptt_key: 'T', has_configured_endpoint: true, ptt_type: 'keyboard', ptt_mouse_button: 0, ...ptt,
@@ -88,6 +89,7 @@ export async function launchSignedIn({
       await page.send('Page.setBypassCSP', { enabled: true });
       await page.send('Page.addScriptToEvaluateOnNewDocument', { source: tapScript });
     }
+    for (const source of pageScripts) await page.send('Page.addScriptToEvaluateOnNewDocument', { source });
     await page.evaluate('location.reload(), true');
     if (tapOutputs) await page.waitFor('Array.isArray(window.__outputs)');
     await page.waitFor(typeInto('input[name=callsign]', callsign));
