@@ -59,6 +59,14 @@ export default tseslint.config(
     },
   },
   {
+    // Worklet scripts the console ships as they are, loaded into an audio context's own scope.
+    files: ['console/**/*Processor.js'],
+    languageOptions: {
+      sourceType: 'module',
+      globals: globals.audioWorklet,
+    },
+  },
+  {
     // Node scripts: the stand-in server, integration and vocoder tests, benchmarks. Some of them
     // hold functions that run in a page (page.evaluate, init scripts), hence the browser globals.
     files: ['**/*.mjs', 'eslint.config.js'],

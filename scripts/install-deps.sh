@@ -42,10 +42,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm ci only when the lock file is newer than what was installed.
+# npm ci only when the lock file, or a patch that npm ci applies to a package, is newer than what
+# was installed.
 if [ -f package-lock.json ]; then
   stamp=node_modules/.install-stamp
-  if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ]; then
+  if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ] || [ -n "$(find patches -newer "$stamp" 2>/dev/null)" ]; then
     npm ci --no-audit --no-fund
     touch "$stamp"
   fi

@@ -4,35 +4,9 @@
 // sound, and every chunk's decoder starts afresh).
 
 const PROCESSOR = 'p25-mic-tap';
-const PROCESSOR_SOURCE = `
-class P25MicTap extends AudioWorkletProcessor {
-  constructor() {
-    super();
-    this.block = new Float32Array(1024);
-    this.filled = 0;
-    this.open = true;
-    this.port.onmessage = () => {
-      this.open = false;
-      this.port.postMessage(this.block.slice(0, this.filled));
-      this.port.postMessage('end');
-    };
-  }
-  process(inputs) {
-    if (!this.open) return false;
-    // A block without input is silence; it still takes its place in time.
-    const channel = inputs[0] && inputs[0][0];
-    if (channel) this.block.set(channel, this.filled);
-    this.filled += 128;
-    if (this.filled === this.block.length) {
-      this.port.postMessage(this.block);
-      this.block = new Float32Array(1024);
-      this.filled = 0;
-    }
-    return true;
-  }
-}
-registerProcessor('${PROCESSOR}', P25MicTap);
-`;
+// Its own script in the build, at the page's origin, which the desktop host's page policy admits
+// (it refuses scripts from blob: URLs).
+const PROCESSOR_URL = new URL('./p25MicTapProcessor.js', import.meta.url).href;
 // A context that does not render (suspended, closed) never answers the stop; its blocks are given up.
 const STOP_WAIT_MS = 500;
 
@@ -44,22 +18,12 @@ export function prepareMicTap(context: BaseAudioContext): void {
   const worklet = (context as { audioWorklet?: AudioWorklet }).audioWorklet;
   if (loaded.has(context) || loading.has(context) || !worklet || typeof worklet.addModule !== 'function') return;
   loading.add(context);
-  let url: string;
-  try {
-    url = URL.createObjectURL(new Blob([PROCESSOR_SOURCE], { type: 'application/javascript' }));
-  } catch (err) {
-    loading.delete(context);
-    console.warn('[P25] Microphone tap unavailable, chunks are decoded instead:', err);
-    return;
-  }
-  worklet.addModule(url).then(
+  worklet.addModule(PROCESSOR_URL).then(
     () => {
-      URL.revokeObjectURL(url);
       loading.delete(context);
       loaded.add(context);
     },
     (err: unknown) => {
-      URL.revokeObjectURL(url);
       loading.delete(context);
       console.warn('[P25] Microphone tap unavailable, chunks are decoded instead:', err);
     },

@@ -16,6 +16,18 @@ function closedPort(): Promise<number> {
   });
 }
 
+/**
+ * A press of the mouse where a card's first button of this name is drawn, as a dispatcher's click
+ * lands: at a place on the screen, so a page that ignores the pointer ignores it too.
+ */
+async function clickWithTheMouse(page: Page, name: string) {
+  const box = await page.getByRole('button', { name }).first().boundingBox();
+  if (!box) throw new Error(`no button "${name}" on screen`);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+const sent = (events: Array<{ event: string; payload: unknown }>, name: string) => events.filter((e) => e.event === name).map((e) => e.payload);
+
 /** A screenshot once the field's colour transitions have ended. */
 async function shoot(page: Page, options: { path: string }) {
   await transitionsSettled(page);
@@ -63,6 +75,9 @@ test.describe('first launch in the desktop host', () => {
     ]);
     await signInWithNac(page);
     await boardLoaded(page);
+    // The dialogs that came and went leave the board to the mouse.
+    await clickWithTheMouse(page, 'Scan channel');
+    await expect.poll(async () => sent(await dispatch.events(), 'addListeningChannel')).toHaveLength(1);
   });
 
   test('the live test says what is wrong with an address', async ({ page, dispatch }) => {
@@ -162,6 +177,8 @@ test.describe('changing the server', () => {
       const auth = second.requests.find((r: { route: string }) => r.route === 'POST /radio/dispatch/auth');
       expect(auth?.body).toEqual({ nacId: '141', callsign: '2L-319', tauriBaseURL: new URL(dispatch.url).origin });
       await expect.poll(() => second.events.filter((e: { event: string }) => e.event === 'setSpeakerChannel').map((e: { payload: unknown }) => e.payload)).toEqual(['462.55']);
+      await clickWithTheMouse(page, 'Leave channel');
+      await expect.poll(() => sent(second.events, 'setSpeakerChannel')).toEqual(['462.55', null]);
       expect((await dispatch.requests()).length).toBe(firstRequestsBefore);
       expect(((await dispatch.get('links')) as { live: number }).live).toBe(0);
     } finally {

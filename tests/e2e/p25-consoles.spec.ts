@@ -16,54 +16,13 @@ import {
   recordMicrophoneChain,
 } from './p25Consoles';
 import type { P25Window } from './p25Helpers.mjs';
-import { alignChunks, codecOnly, describe, measure, wordsAt8k, type QualityFigures } from './p25Quality.mjs';
+import { codecOnly, describe, heardAgainstSaid, placedInSpeech, wordsAt8k, type QualityFigures } from './p25Quality.mjs';
 
 test.use({ launchOptions: p25MicrophoneLaunchOptions });
 
 const TALK_MS = 5000;
 
-const join = (parts: Int16Array[]) => {
-  const all = new Int16Array(parts.reduce((n, p) => n + p.length, 0));
-  parts.reduce((at, p) => (all.set(p, at), at + p.length), 0);
-  return all;
-};
-
-const asFloats = (words: Int16Array) => Float32Array.from(words, (v) => v / 32768);
-
-// The fake device starts its file when the stream opens, which on a busy machine is up to a
-// second before the recorder starts.
-const FIRST_SEARCH = 12000;
-const PIECE = 2400;
-
-/** The microphone chain's output placed in the speech file in 300 ms pieces: how the fake device's sound reached the console. */
-function microphoneAgainstSpeech(words: Int16Array): QualityFigures {
-  const pieces = Array.from({ length: Math.ceil(words.length / PIECE) }, (_, k) => words.subarray(k * PIECE, (k + 1) * PIECE));
-  const { matched } = alignChunks(microphoneSpeech, pieces, { firstSearch: FIRST_SEARCH, back: PIECE / 3, ahead: PIECE / 3 });
-  return measure(matched, asFloats(words), 8000);
-}
-
 const frames = (packet: string) => Buffer.from(packet, 'base64').readUInt32LE(0);
-
-/** Noise at the chunk's own level in every 20 ms frame: voice garbled into something that only follows its envelope. */
-function envelopeNoise(chunk: Int16Array, seed: number): Int16Array {
-  let state = seed >>> 0 || 1;
-  const noise = () => ((state = (Math.imul(state, 1103515245) + 12345) >>> 0) / 2 ** 32) * 2 - 1;
-  const out = new Int16Array(chunk.length);
-  for (let at = 0; at < chunk.length; at += 160) {
-    const frame = chunk.subarray(at, at + 160);
-    const rms = Math.sqrt(frame.reduce((sum, v) => sum + v * v, 0) / frame.length);
-    for (let i = 0; i < frame.length; i++) out[at + i] = Math.round(noise() * rms * Math.sqrt(3));
-  }
-  return out;
-}
-
-// Voice, not just its envelope: the spectrum must follow the speech too, well closer than noise
-// with the same envelope does. The codec alone keeps the band distance at 5.4 dB; the receive
-// colouring chain adds its own shape.
-const BAND_DISTANCE_DB = 11;
-const BAND_MARGIN_DB = 2;
-const sounds = (f: QualityFigures, envelopeOnly: QualityFigures) =>
-  f.corrAll > 0.6 && f.lsdMelGainRemoved < Math.min(BAND_DISTANCE_DB, envelopeOnly.lsdMelGainRemoved - BAND_MARGIN_DB);
 
 test('speech keyed on one console is heard on the other, in order, shaped like what was spoken', async ({ page, context, dispatch, openHarness }) => {
   test.setTimeout(60_000);
@@ -122,14 +81,12 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
   // chunks play back to back, so one delay holds for all of them. The controls: speech the
   // microphone never played, and noise that follows the heard chunks' envelope.
   const said = wordsAt8k(spoken.samples, spoken.rate);
-  const heardJoined = asFloats(join(chunks));
-  const real = measure(said, heardJoined, 8000);
-  const otherSpeech = measure(otherSpeechWords.subarray(0, said.length), heardJoined, 8000);
-  const garbled = measure(said, asFloats(join(chunks.map((c, k) => envelopeNoise(c, k + 1)))), 8000);
+  const verdict = heardAgainstSaid(said, chunks, otherSpeechWords);
+  const { real, otherSpeech, garbled } = verdict;
   const line = (label: string, f: QualityFigures) => `${label.padEnd(34)} ${describe(f)}`;
   const report = [
     line('codec alone (bench/imbe_quality)', codecOnly()),
-    line('microphone chain against the file', microphoneAgainstSpeech(said)),
+    line('microphone chain against the file', placedInSpeech(microphoneSpeech, said)),
     line('heard on the other console', real),
     line('  against speech never played', otherSpeech),
     line('  noise with the heard envelope', garbled),
@@ -143,6 +100,6 @@ test('speech keyed on one console is heard on the other, in order, shaped like w
     const before = heard.starts[k];
     expect(s.when, `chunk ${k + 1}`).toBeGreaterThanOrEqual(before.when + before.length / before.rate - 0.01);
   });
-  expect(real.corrAll, report.join('\n')).toBeGreaterThan(otherSpeech.corrAll + 0.3);
-  expect({ heard: sounds(real, garbled), otherSpeech: sounds(otherSpeech, garbled) }, report.join('\n')).toEqual({ heard: true, otherSpeech: false });
+  expect(verdict.followsSpeech, report.join('\n')).toBe(true);
+  expect(verdict.sounds, report.join('\n')).toEqual({ heard: true, otherSpeech: false });
 });

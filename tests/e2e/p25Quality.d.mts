@@ -21,3 +21,18 @@ export function alignChunks(
   chunks: Int16Array[],
   options?: { firstSearch?: number; back?: number; ahead?: number },
 ): { placed: Array<{ offset: number; fit: number }>; matched: Int16Array };
+export function joinWords(parts: Int16Array[]): Int16Array;
+export function envelopeNoise(chunk: Int16Array, seed: number): Int16Array;
+export const ABOVE_OTHER_SPEECH: number;
+export function heardAgainstSaid(
+  said: Int16Array,
+  chunks: Int16Array[],
+  otherSpeech: Int16Array,
+): {
+  real: QualityFigures;
+  otherSpeech: QualityFigures;
+  garbled: QualityFigures;
+  followsSpeech: boolean;
+  sounds: { heard: boolean; otherSpeech: boolean };
+};
+export function placedInSpeech(speech: Int16Array, words: Int16Array): QualityFigures;

@@ -156,3 +156,72 @@ export function alignChunks(reference, chunks, { firstSearch = 24000, back = 160
   });
   return { placed, matched };
 }
+
+// ---- What one console heard against what the other said ----
+
+const asFloats = (words) => Float32Array.from(words, (v) => v / 32768);
+
+// The fake device starts its file when the stream opens, which on a busy machine is up to a
+// second before the recorder starts.
+const FIRST_SEARCH = 12000;
+const PIECE = 2400;
+
+/**
+ * A microphone chain's output (8 kHz words) placed in the speech it was fed in 300 ms pieces: how
+ * the fake device's sound reached the console (on a busy machine, with pieces lost or repeated).
+ */
+export function placedInSpeech(speech, words) {
+  const pieces = Array.from({ length: Math.ceil(words.length / PIECE) }, (_, k) => words.subarray(k * PIECE, (k + 1) * PIECE));
+  const { matched } = alignChunks(speech, pieces, { firstSearch: FIRST_SEARCH, back: PIECE / 3, ahead: PIECE / 3 });
+  return measure(matched, asFloats(words), 8000);
+}
+
+/** The chunks one after the other. */
+export function joinWords(parts) {
+  const all = new Int16Array(parts.reduce((n, p) => n + p.length, 0));
+  parts.reduce((at, p) => (all.set(p, at), at + p.length), 0);
+  return all;
+}
+
+/** Noise at the chunk's own level in every 20 ms frame: voice garbled into something that only follows its envelope. */
+export function envelopeNoise(chunk, seed) {
+  let state = seed >>> 0 || 1;
+  const noise = () => ((state = (Math.imul(state, 1103515245) + 12345) >>> 0) / 2 ** 32) * 2 - 1;
+  const out = new Int16Array(chunk.length);
+  for (let at = 0; at < chunk.length; at += 160) {
+    const frame = chunk.subarray(at, at + 160);
+    const rms = Math.sqrt(frame.reduce((sum, v) => sum + v * v, 0) / frame.length);
+    for (let i = 0; i < frame.length; i++) out[at + i] = Math.round(noise() * rms * Math.sqrt(3));
+  }
+  return out;
+}
+
+// What was heard must follow what was said well above the same sound against speech never said.
+export const ABOVE_OTHER_SPEECH = 0.3;
+// Voice, not just its envelope: the spectrum must follow the speech too, well closer than noise
+// with the same envelope does. The codec alone keeps the band distance at 5.4 dB; the receive
+// colouring chain adds its own shape.
+const BAND_DISTANCE_DB = 11;
+const BAND_MARGIN_DB = 2;
+const sounds = (f, envelopeOnly) => f.corrAll > 0.6 && f.lsdMelGainRemoved < Math.min(BAND_DISTANCE_DB, envelopeOnly.lsdMelGainRemoved - BAND_MARGIN_DB);
+
+/**
+ * What was heard (8 kHz word chunks in playing order, played back to back so one delay holds for
+ * all) against what was said (8 kHz words), with the controls: speech never said, and noise that
+ * follows the heard chunks' envelope. `followsSpeech` holds when the heard correlation beats the
+ * other speech's by ABOVE_OTHER_SPEECH; `sounds` tells for the heard and the other speech whether
+ * they sound like what was said.
+ */
+export function heardAgainstSaid(said, chunks, otherSpeech) {
+  const heard = asFloats(joinWords(chunks));
+  const real = measure(said, heard, 8000);
+  const other = measure(otherSpeech.subarray(0, said.length), heard, 8000);
+  const garbled = measure(said, asFloats(joinWords(chunks.map((c, k) => envelopeNoise(c, k + 1)))), 8000);
+  return {
+    real,
+    otherSpeech: other,
+    garbled,
+    followsSpeech: real.corrAll > other.corrAll + ABOVE_OTHER_SPEECH,
+    sounds: { heard: sounds(real, garbled), otherSpeech: sounds(other, garbled) },
+  };
+}

@@ -198,14 +198,16 @@ describe('the console served from inside the program', () => {
     assert.equal(answer.headers['access-control-allow-origin'], origin);
     assert.match(answer.body.toString('utf8'), /<div id="root"><\/div>/);
 
-    // The modules of the console build that the program embeds, as their keys sort
+    // The scripts of the console build that the program embeds, as their keys sort
     // ("/assets/audio-..." before "/assets/index-..."), each fetched from the program.
     const assetsDir = path.join(buildDir, 'dist', 'assets');
     const modules = readdirSync(assetsDir).filter((f) => f.endsWith('.js')).sort().map((f) => `/assets/${f}`);
-    // Two modules: the radio audio engine, then the console module that imports it on first need.
-    assert.equal(modules.length, 2, `modules of the console build: ${modules}`);
+    // The radio audio engine, the console module that imports it on first need, and the P25
+    // microphone tap's worklet, which the audio engine loads into its tone context.
+    assert.equal(modules.length, 3, `scripts of the console build: ${modules}`);
     assert.match(modules[0], /^\/assets\/audio-[\w-]{8}\.js$/);
     assert.match(modules[1], /^\/assets\/index-[\w-]{8}\.js$/);
+    assert.match(modules[2], /^\/assets\/p25MicTapProcessor-[\w-]{8}\.js$/);
     const expected = [];
     for (const key of modules) {
       const served = await request(key);

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { closeMainWindowAndWait, programTestFrame } from './lib/host-harness.mjs';
-import { globalPttInputs, selectPttInput, startOtherWindow, xdotool } from './lib/x11-tools.mjs';
+import { globalPttInputs, selectPttInput, startOtherWindow, windowsTitled, xdotool } from './lib/x11-tools.mjs';
 import { startDispatchServer } from '../dispatch-server/server.mjs';
 
 const APP_ID = 'app.vellicor.panel';
@@ -111,6 +111,31 @@ describe('the console in the desktop host', () => {
     await page.waitFor("document.querySelector('[data-board-zones=\"2\"]') !== null");
     const auth = standIn.requests.find((r) => r.route === 'POST /radio/dispatch/auth');
     assert.deepEqual(auth.body, { nacId: '141', callsign: '2L-319', tauriBaseURL: new URL(page.target.url).origin });
+  });
+
+  test('after those dialogs the board takes the mouse: a click on a card\'s scan button reaches the server', async () => {
+    const { page } = app;
+    const [windowId] = await windowsTitled(frame.display, 'Vellicor Panel');
+    assert.ok(windowId, 'the main window is on the display');
+    await xdotool(frame.display, 'windowraise', windowId);
+    // Where the window's pixels fall in the page: the pointer's position as the page saw it.
+    await page.evaluate("window.addEventListener('mousemove', (e) => { window.__pointerAt = [e.clientX, e.clientY]; }), true");
+    await xdotool(frame.display, 'mousemove', '--window', windowId, '300', '300');
+    const [seenX, seenY] = await page.waitFor('window.__pointerAt');
+    const target = await page.evaluate(`(() => {
+      const button = document.querySelector('button[aria-label="Scan channel"]');
+      const box = button.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2,
+        frequency: button.closest('[data-frequency]').getAttribute('data-frequency') };
+    })()`);
+    const seenBefore = standIn.events.length;
+    await xdotool(frame.display, 'mousemove', '--window', windowId, String(Math.round(300 + target.x - seenX)), String(Math.round(300 + target.y - seenY)));
+    await xdotool(frame.display, 'click', '1');
+    await until(() => standIn.events.slice(seenBefore).some((e) => e.event === 'addListeningChannel'), 5000);
+    const scanned = standIn.events.slice(seenBefore).filter((e) => e.event === 'addListeningChannel').map((e) => e.payload);
+    assert.deepEqual(scanned, [target.frequency]);
+    // The other window goes back on top, where the push-to-talk tests below press their buttons.
+    await xdotool(frame.display, 'windowraise', other.id);
   });
 
   describe('push-to-talk from the global key while another window has the focus', () => {

@@ -61,15 +61,20 @@ const tapScript = `(${installOutputCapture})(${js(CAPTURE_PROCESSOR)});
 
 /**
  * Starts the program with its endpoint at `standIn`, signs in with a NAC and waits until the
- * console has joined the first channel at the server: { host, page, frequency }. The fake
- * microphone plays `micTone` ({ freq, ms, amplitude }), written as a WAV file into the data folder.
+ * console has joined the first channel at the server: { host, page, frequency, consoleLines }. The
+ * fake microphone plays `micTone` ({ freq, ms, amplitude }) or the WAV file `micWav`, written into
+ * the data folder. With `tapOutputs` false the page keeps its own policy and gets no taps;
+ * `consolePrefix` collects the page's console lines that start with it, from the first on.
+ * `pageScripts` run before the page's own, either way.
  */
-export async function launchSignedIn({ display, dataHome, standIn, micTone, callsign = '2L-319', nac = '141', ptt = {} }) {
+export async function launchSignedIn({
+  display, dataHome, standIn, micTone, micWav, callsign = '2L-319', nac = '141', ptt = {}, tapOutputs = true, consolePrefix, pageScripts = [],
+}) {
   plantHostSettings(dataHome, {
     endpoint: standIn.url, ptt_key: 'T', has_configured_endpoint: true, ptt_type: 'keyboard', ptt_mouse_button: 0, ...ptt,
   });
   const micFile = path.join(dataHome, 'mic.wav');
-  writeFileSync(micFile, sineWav(micTone));
+  writeFileSync(micFile, micWav ?? sineWav(micTone));
   const seenBefore = standIn.events.length;
   const app = await launchHost({
     display,
@@ -78,11 +83,15 @@ export async function launchSignedIn({ display, dataHome, standIn, micTone, call
   });
   try {
     const { page } = app;
+    const consoleLines = consolePrefix === undefined ? [] : await page.collectConsole(consolePrefix);
     await page.send('Page.enable');
-    await page.send('Page.setBypassCSP', { enabled: true });
-    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: tapScript });
+    if (tapOutputs) {
+      await page.send('Page.setBypassCSP', { enabled: true });
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: tapScript });
+    }
+    for (const source of pageScripts) await page.send('Page.addScriptToEvaluateOnNewDocument', { source });
     await page.evaluate('location.reload(), true');
-    await page.waitFor('Array.isArray(window.__outputs)');
+    if (tapOutputs) await page.waitFor('Array.isArray(window.__outputs)');
     await page.waitFor(typeInto('input[name=callsign]', callsign));
     await page.evaluate(typeInto('input[name=nac]', nac));
     await page.waitFor(clickButton('Access Dispatch'));
@@ -90,7 +99,7 @@ export async function launchSignedIn({ display, dataHome, standIn, micTone, call
       () => standIn.events.slice(seenBefore).find((e) => e.event === 'setSpeakerChannel' && e.payload !== null && e.payload !== undefined),
       20000, 'the console joins a channel',
     );
-    return { ...app, frequency: String(joined.payload), socket: joined.socket };
+    return { ...app, frequency: String(joined.payload), socket: joined.socket, consoleLines };
   } catch (e) {
     await app.host.kill();
     throw e;
