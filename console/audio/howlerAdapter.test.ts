@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { requestTimeLimitMs } from '../core/wire/requestTimeLimit';
+import { requestTimeLimitMs } from './timedFetch';
 
 // The library as far as loading goes: a sound stays loading until the test says how it ended.
 const made: FakeHowl[] = [];

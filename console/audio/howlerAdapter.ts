@@ -1,7 +1,7 @@
 // What the engine uses of howler: its shared Web Audio context and master gain, the global volume,
 // the auto-suspend switch and sound objects that always play through Web Audio.
 import { Howl, Howler } from 'howler';
-import { requestTimeLimitMs } from '../core/wire/requestTimeLimit';
+import { requestTimeLimitMs } from './timedFetch';
 
 /** A playable sound of the library. Howl has exactly these operations. */
 export interface SoundObject {

@@ -232,7 +232,7 @@ describe('loadImbeVocoder from a server that never answers', () => {
 
   it("fails after the core's time limit with a log line, and the next call loads anew", async () => {
     vi.useFakeTimers();
-    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    const { requestTimeLimitMs } = await import('./timedFetch');
     const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const fetchMock = vi.fn((_url: string, init?: RequestInit) => new Promise<Response>((_resolve, reject) => {
       init?.signal?.addEventListener('abort', () => reject(new DOMException('The user aborted a request.', 'AbortError')));

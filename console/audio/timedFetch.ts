@@ -1,7 +1,12 @@
 // The engine's own requests (tone files, WAV tones, the vocoder module) under the console core's
 // time limit: a server that accepts one and never answers fails it, with a log line, like a
 // refused request, so the callers' retry rules apply.
-import { requestTimeLimitMs } from '../core/wire/requestTimeLimit';
+
+/**
+ * The console core's request time limit, kept here as well: a module that both script modules
+ * imported would be built as a third one.
+ */
+export const requestTimeLimitMs = 10000;
 
 export class AssetTimeoutError extends Error {
   constructor(url: string) {

@@ -238,7 +238,7 @@ describe('ToneManager against a server that never answers', () => {
 
   it("a tone file fails after the core's time limit with a log line, and the next load asks again", async () => {
     vi.useFakeTimers();
-    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    const { requestTimeLimitMs } = await import('./timedFetch');
     const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const url = '/client/radios/default/tones.json';
     let hang = true;
@@ -266,7 +266,7 @@ describe('ToneManager against a server that never answers', () => {
 
   it('a WAV tone place that never answers is a miss, and the next place is tried', async () => {
     vi.useFakeTimers();
-    const { requestTimeLimitMs } = await import('../core/wire/requestTimeLimit');
+    const { requestTimeLimitMs } = await import('./timedFetch');
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.stubGlobal('fetch', (asked: string, init?: RequestInit) => {
       requested.push(asked);

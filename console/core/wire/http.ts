@@ -2,9 +2,9 @@
 // every request of the console, which has a time limit and whose answer body is always read.
 import { ports } from '../ports';
 import { dispatchState } from '../state';
-import { requestTimeLimitMs } from './requestTimeLimit';
 
-export { requestTimeLimitMs };
+/** A server that accepts a request but never answers it fails it after this long. */
+export const requestTimeLimitMs = 10000;
 
 export function serverBaseUrl(): string {
   if (dispatchState.desktopEndpoint !== '') return dispatchState.desktopEndpoint;
