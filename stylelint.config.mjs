@@ -65,9 +65,8 @@ export default {
         // with thickness, masks and clip-path beyond basic shapes, text-indent keywords, the focus
         // quirks of display: contents); the unsupported features are still refused.
         ignorePartialSupport: true,
-        // ui-monospace and friends stand in font lists with fallbacks after them; a channel card's
-        // 0.2 s fold (a transition of grid-template-rows) snaps in the target, to the same end state.
-        ignore: ['extended-system-fonts', 'css-grid-animation'],
+        // ui-monospace and friends stand in font lists with fallbacks after them.
+        ignore: ['extended-system-fonts'],
       },
     ],
     'property-disallowed-list': [exact(lacking(bcd.css.properties)), { severity: 'error' }],

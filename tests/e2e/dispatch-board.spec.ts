@@ -3,6 +3,7 @@
 // between channels, and folding that survives a reload.
 import type { Locator, Page } from '@playwright/test';
 import { expect, signInWithNac, test, type StandIn } from './fixtures';
+import { foldFaults, recordFold } from './cardFold.mjs';
 import { holdByMouseThenSpace, tabOrder } from './pressing';
 
 /** Signed in on the basic scenario, the first channel (154.755) joined and the status merged. */
@@ -55,6 +56,15 @@ test.describe('channel card', () => {
         ['setSpeakerChannel', '155.1'],
         ['setSpeakerChannel', null],
       ]);
+  });
+
+  test('folding and unfolding slide the body between its content’s height and none', async ({ page, dispatch }) => {
+    await onTheBoard(page, dispatch);
+    const fold = await page.evaluate(recordFold, { frequency: '154.755', ms: 600 });
+    await expect(card(page, '154.755')).toHaveAttribute('data-collapsed', 'true');
+    const unfold = await page.evaluate(recordFold, { frequency: '154.755', ms: 600 });
+    await expect(card(page, '154.755')).toHaveAttribute('data-collapsed', 'false');
+    expect(foldFaults(fold, unfold)).toEqual([]);
   });
 
   test('the same by keyboard: Tab walks the card’s controls in order, Enter and Space press them', async ({ page, dispatch }) => {

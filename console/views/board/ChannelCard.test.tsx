@@ -211,7 +211,7 @@ describe('folding', () => {
     expect(card.collapsed()).toBe(false);
     card.toggle().click();
     expect([card.collapsed(), card.toggle().getAttribute('aria-expanded'), storedChannels()]).toEqual([true, 'false', { '155.1': true }]);
-    expect(card.card.querySelector<HTMLElement>('.grid')!.inert).toBe(true);
+    expect(card.card.querySelector<HTMLElement>('.channel-body')!.inert).toBe(true);
     card.toggle().click();
     expect([card.collapsed(), storedChannels()]).toEqual([false, { '155.1': false }]);
   });

@@ -18,6 +18,7 @@ import { userListOptions } from './userDrag';
 export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly string[] }) {
   let cardEl: HTMLDivElement | undefined;
   let listEl: HTMLDivElement | undefined;
+  let bodyEl: HTMLDivElement | undefined;
   const frequency = () => props.channel.frequency;
   // The remembered state is read once; later changes come through the card's own toggle.
   const [collapsedPref, setCollapsedPref] = createSignal<boolean | undefined>(untrack(() => getChannelCollapsed(props.channel.id)));
@@ -43,6 +44,22 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
         if (!dispatchState.settings.autoCollapseChannels) return;
         setCollapsedPref(undefined);
         setChannelCollapsed(props.channel.id, undefined);
+      },
+      { defer: true },
+    ),
+  );
+  // The engine of the desktop program (Chromium 102) cannot animate grid rows, so the body's height
+  // is animated here, from what it shows now to what it shows once folded or unfolded.
+  let fold: Animation | undefined;
+  createEffect(
+    on(
+      collapsed,
+      (folding) => {
+        if (!bodyEl) return;
+        const from = fold?.playState === 'running' ? bodyEl.offsetHeight : folding ? bodyEl.scrollHeight : 0;
+        fold?.cancel();
+        const to = bodyEl.offsetHeight;
+        fold = bodyEl.animate([{ height: `${from}px` }, { height: `${to}px` }], { duration: 200, easing: 'ease-in-out' });
       },
       { defer: true },
     ),
@@ -126,44 +143,39 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
           </Show>
         </div>
       </div>
-      <div
-        class={cn('grid transition-[grid-template-rows] duration-200 ease-in-out', collapsed() ? 'grid-rows-[0fr]' : 'grid-rows-[1fr]')}
-        inert={collapsed()}
-      >
-        <div class="min-h-0 overflow-hidden">
-          <div class="flex items-start justify-between gap-2 px-4 pb-3">
-            <div class="min-w-0">
-              <div class="text-sm text-[var(--text-secondary)]">
-                {frequency()} MHz{trunked() ? ' (Trunked)' : ''}
-              </div>
-              <Show when={props.zoneNacIds.length > 0}>
-                <div class="text-xs text-[var(--text-secondary)]">NAC: {props.zoneNacIds.join(', ')}</div>
-              </Show>
+      <div ref={bodyEl} class={cn('channel-body overflow-hidden', collapsed() && 'h-0')} inert={collapsed()}>
+        <div class="flex items-start justify-between gap-2 px-4 pb-3">
+          <div class="min-w-0">
+            <div class="text-sm text-[var(--text-secondary)]">
+              {frequency()} MHz{trunked() ? ' (Trunked)' : ''}
             </div>
-            <Show when={activeAlert()}>
-              <span class="shrink-0 rounded px-2 py-0.5 text-[10px] font-bold text-white" style={{ 'background-color': alertColor() }}>
-                {activeAlert()}
-              </span>
+            <Show when={props.zoneNacIds.length > 0}>
+              <div class="text-xs text-[var(--text-secondary)]">NAC: {props.zoneNacIds.join(', ')}</div>
             </Show>
           </div>
-          <div
-            ref={listEl}
-            class="channel-users flex min-h-[60px] flex-col gap-1 border-t border-[var(--border)] bg-[var(--muted)]/50 py-2"
-            data-frequency={frequency()}
-          >
-            <For each={users()}>{(user) => <ChannelUserRow user={user} channelFrequency={frequency()} />}</For>
-            <Show when={userCount() === 0}>
-              <div
-                class={cn(
-                  'empty-channel-placeholder flex flex-1 items-center justify-center gap-2 text-xs text-[var(--text-secondary)]',
-                  isDragInList() && 'hidden',
-                )}
-              >
-                <Users class="size-4 opacity-50" aria-hidden="true" />
-                No active users
-              </div>
-            </Show>
-          </div>
+          <Show when={activeAlert()}>
+            <span class="shrink-0 rounded px-2 py-0.5 text-[10px] font-bold text-white" style={{ 'background-color': alertColor() }}>
+              {activeAlert()}
+            </span>
+          </Show>
+        </div>
+        <div
+          ref={listEl}
+          class="channel-users flex min-h-[60px] flex-col gap-1 border-t border-[var(--border)] bg-[var(--muted)]/50 py-2"
+          data-frequency={frequency()}
+        >
+          <For each={users()}>{(user) => <ChannelUserRow user={user} channelFrequency={frequency()} />}</For>
+          <Show when={userCount() === 0}>
+            <div
+              class={cn(
+                'empty-channel-placeholder flex flex-1 items-center justify-center gap-2 text-xs text-[var(--text-secondary)]',
+                isDragInList() && 'hidden',
+              )}
+            >
+              <Users class="size-4 opacity-50" aria-hidden="true" />
+              No active users
+            </div>
+          </Show>
         </div>
       </div>
     </div>

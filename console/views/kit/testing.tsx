@@ -21,6 +21,12 @@ if (!('PointerEvent' in globalThis)) {
   };
 }
 if (!Element.prototype.scrollTo) Element.prototype.scrollTo = () => {};
+// The channel card's fold animates through the Web Animations API, which jsdom lacks: here it ends at once.
+if (!Element.prototype.animate) {
+  Element.prototype.animate = function () {
+    return { playState: 'finished', cancel() {} } as unknown as Animation;
+  };
+}
 
 const mounted: Array<() => void> = [];
 

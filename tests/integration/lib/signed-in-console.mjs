@@ -41,6 +41,13 @@ const clickButton = (name) =>
   `(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === ${js(name)});` +
   ' if (!b || b.disabled) return false; b.click(); return true; })()';
 
+/** Fills in the console's sign-in dialog and presses "Access Dispatch". */
+export async function signIn(page, { callsign = '2L-319', nac = '141' } = {}) {
+  await page.waitFor(typeInto('input[name=callsign]', callsign));
+  await page.evaluate(typeInto('input[name=nac]', nac));
+  await page.waitFor(clickButton('Access Dispatch'));
+}
+
 // Every real-time audio context the page makes is tapped at its output and listed in
 // window.__outputs, and every oscillator started is noted in window.__oscillators; the console's
 // page policy would refuse the tap's worklet, so it is bypassed.
@@ -92,9 +99,7 @@ export async function launchSignedIn({
     for (const source of pageScripts) await page.send('Page.addScriptToEvaluateOnNewDocument', { source });
     await page.evaluate('location.reload(), true');
     if (tapOutputs) await page.waitFor('Array.isArray(window.__outputs)');
-    await page.waitFor(typeInto('input[name=callsign]', callsign));
-    await page.evaluate(typeInto('input[name=nac]', nac));
-    await page.waitFor(clickButton('Access Dispatch'));
+    await signIn(page, { callsign, nac });
     const joined = await until(
       () => standIn.events.slice(seenBefore).find((e) => e.event === 'setSpeakerChannel' && e.payload !== null && e.payload !== undefined),
       20000, 'the console joins a channel',
