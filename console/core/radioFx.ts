@@ -24,7 +24,17 @@ function vocoderUrlFor(source: RadioFxSource): string | undefined {
   return dispatchState.isDesktopApp && dispatchState.desktopEndpoint !== '' ? serverAssetUrl('radio/imbe_vocoder.wasm') : undefined;
 }
 
-export async function enableP25Voice(source: RadioFxSource): Promise<void> {
+/** Puts the engine on the P25 voice path; received "imbe" packets wait for it meanwhile. */
+export function enableP25Voice(source: RadioFxSource): Promise<void> {
+  const patch = patchForP25(source);
+  core.p25Patch = patch;
+  void patch.finally(() => {
+    if (core.p25Patch === patch) core.p25Patch = undefined;
+  });
+  return patch;
+}
+
+async function patchForP25(source: RadioFxSource): Promise<void> {
   try {
     const engine = await ports.audio.ensure();
     await ports.audio.enableP25(engine, vocoderUrlFor(source));

@@ -84,6 +84,10 @@ export interface CoreValues {
   analogTransmissionEffects: boolean;
   /** Radio-effects settings received before the audio engine existed. */
   pendingRadioFx: Record<string, unknown> | undefined;
+  /** The P25 patch of the engine the core has started, until it has been applied or has failed. */
+  p25Patch: Promise<void> | undefined;
+  /** The last received voice message held back for that patch, until it has reached the engine. */
+  heldVoice: Promise<void> | undefined;
   mainChannelBusy: boolean;
   followedTalker: number | null;
   /** The frequency key the followed talker talks on. */
@@ -132,6 +136,8 @@ function initialCoreValues(): CoreValues {
     playTransmissionEffects: true,
     analogTransmissionEffects: true,
     pendingRadioFx: undefined,
+    p25Patch: undefined,
+    heldVoice: undefined,
     mainChannelBusy: false,
     followedTalker: null,
     followedFrequency: '',

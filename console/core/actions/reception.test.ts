@@ -493,6 +493,80 @@ describe('configUpdate', () => {
   });
 });
 
+describe('received P25 voice while the P25 patch of the engine loads', () => {
+  /** What reached the engine, each marked with the path that took it: "p25" once the patch is applied. */
+  let reached: string[];
+  let finishPatch: (failure?: Error) => void;
+
+  beforeEach(() => {
+    reached = [];
+    let patched = false;
+    fake.audio.enableP25.mockImplementation(
+      () =>
+        new Promise<void>((resolve, reject) => {
+          finishPatch = (failure) => {
+            if (failure) return reject(failure);
+            patched = true;
+            resolve();
+          };
+        }),
+    );
+    engine.playAudio.mockImplementation((key, data) => void reached.push(`${patched ? 'p25' : 'own'} ${key} ${data}`));
+  });
+
+  const startPatch = async () => {
+    link.emit('configUpdate', { radioFx: { p25Enabled: true } });
+    await settle();
+    expect(fake.audio.enableP25).toHaveBeenCalledTimes(1);
+  };
+
+  test('packets that arrive meanwhile wait and reach the patched path in arrival order, a recorder chunk behind them too', async () => {
+    await startPatch();
+    voice(7, 154.755, 'a', 'imbe');
+    voice(31, '155.1', 'x', 'imbe');
+    voice(7, 154.755, 'b', 'opus');
+    voice(7, 154.755, 'c', 'imbe');
+    await settle();
+    expect(reached).toEqual([]);
+    finishPatch();
+    await settle();
+    voice(7, 154.755, 'd', 'imbe');
+    await settle();
+    expect(reached).toEqual(['p25 voice_7 a', 'p25 voice_31 x', 'p25 voice_7 b', 'p25 voice_7 c', 'p25 voice_7 d']);
+  });
+
+  test('with no patch pending, or nothing held, voice goes to the engine at once', async () => {
+    voice(7, 154.755, 'a', 'imbe');
+    await settle();
+    expect(reached).toEqual(['own voice_7 a']);
+    await startPatch();
+    voice(7, 154.755, 'b', 'opus');
+    await settle();
+    expect(reached).toEqual(['own voice_7 a', 'own voice_7 b']);
+  });
+
+  test('a failed patch passes the held packets on to the engine as they are', async () => {
+    await startPatch();
+    voice(7, 154.755, 'a', 'imbe');
+    voice(7, 154.755, 'b', 'imbe');
+    await settle();
+    expect(reached).toEqual([]);
+    finishPatch(new Error('module not loaded'));
+    await settle();
+    expect(reached).toEqual(['own voice_7 a', 'own voice_7 b']);
+    expect(console.warn).toHaveBeenCalledWith('[dispatch] P25 voice path not enabled:', 'module not loaded');
+  });
+
+  test('packets held when the link drops are not played on the next one', async () => {
+    await startPatch();
+    voice(7, 154.755, 'a', 'imbe');
+    link.drop();
+    finishPatch();
+    await settle();
+    expect(reached).toEqual([]);
+  });
+});
+
 test('a flood of talk toggles on the joined channel starts at most ten sounds a second, and every stop still runs', async () => {
   for (let i = 0; i < 1000; i++) talk(7, 154.755, i % 2 === 0);
   await settle();

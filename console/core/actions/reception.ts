@@ -11,6 +11,7 @@ import { applyRadioFx } from '../radioFx';
 import { readHeliList, readSirenList, talkerStarts, talkerStops } from '../receiveEffects';
 import { core, dispatcherServerId, dispatchState } from '../state';
 import { closeTransmissionRecord, openTransmissionRecord } from '../transmissionLog';
+import { handOverVoice } from '../voiceHandover';
 import type { ConfigUpdatePayload, GunshotPayload, IncomingVoice, TalkingStatePayload } from '../wire/payloads';
 
 export function onTalkingState(event: TalkingStatePayload): void {
@@ -45,7 +46,7 @@ export function onVoice(voice: IncomingVoice): void {
   const transmitting = dispatchState.pttActive || dispatchState.voiceStatus === 'TRANSMITTING';
   const free = !transmitting && !core.mainChannelBusy && (core.followedTalker === null || core.followedTalker === voice.serverId);
   if (!isMain && !(isScanned && free)) return;
-  void withEngine('Voice playback', (engine) => engine.playAudio(`voice_${voice.serverId}`, voice.data, voice.encoding));
+  handOverVoice(`voice_${voice.serverId}`, voice.data, voice.encoding);
 }
 
 export function onUpdateSirenList(list: unknown[] | Record<string, unknown>): void {
