@@ -303,7 +303,9 @@ test.describe('tones', () => {
       const engine = new w.__audio.AudioManager();
       await engine.setModel('default');
       const ctx = engine.getToneAudioContext() as OfflineAudioContext & { __resume(): Promise<void> };
-      void engine.playToneSequence([{ freq: 500, duration: 700 }], 0);
+      // The running tone ends on a page timer, so it lasts far past the render: a busy page that
+      // reached the priority tone late would otherwise see the running one gone first.
+      void engine.playToneSequence([{ freq: 500, duration: 20_000 }], 0);
       await w.__until(() => engine._activeTones.size === 1);
       const marks: Record<string, number> = {};
       void ctx.suspend(0.2).then(async () => {
