@@ -83,14 +83,15 @@ function viewProbe(roots) {
   };
 
   // Every endless animation is held at its start while the probe reads, and every other one is
-  // taken to its end, so that both engines are read at the same moment of the same state.
+  // taken to its end, so that both engines are read at the same moment of the same state. Those
+  // that ran go on afterwards.
   const held = [];
   for (const animation of document.getAnimations()) {
     try {
       if (animation.effect?.getComputedTiming().iterations === Infinity) {
+        if (animation.playState === 'running') held.push(animation);
         animation.pause();
         animation.currentTime = 0;
-        held.push(animation);
       } else animation.finish();
     } catch {
       // An animation whose element went away meanwhile.

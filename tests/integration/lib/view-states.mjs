@@ -1,9 +1,11 @@
 // The console's views staged one state after another, in every theme, the same way in any
 // engine: through the page's own controls (clicks made in the page) and the stand-in server.
 // A driver gives the engine's side:
-//   { name, evaluate(expression), waitFor(expression, timeoutMs), reload(), openPopout() -> driver, closePopout() }
+//   { name, evaluate(expression), waitFor(expression, timeoutMs), reload(), openPopout() -> driver }
 // and `visit({ theme, state, roots, crops, driver })` is called at each state, `roots` naming the
-// elements that state changes (see view-probe.mjs).
+// elements that state changes (see view-probe.mjs). The stand-in gives control(name, body), its
+// url and statusRequests(), the number of status requests it has had.
+import { until } from './signed-in-console.mjs';
 
 export const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];
 
@@ -96,12 +98,28 @@ async function clearToasts(driver) {
     'the toasts close');
 }
 
+/**
+ * `condition` holds, and still holds once the stand-in has had a status request asked for since:
+ * an answer from before a change of the stand-in, still under way, would otherwise undo the
+ * state after it was seen. The console asks for the status when its window gains focus, so the
+ * change shows now instead of at the next poll.
+ */
+async function stateWithStatus(driver, standIn, condition, what) {
+  const askStatus = "window.dispatchEvent(new Event('focus')), true";
+  await driver.evaluate(askStatus);
+  await step(driver, condition, what);
+  const asked = standIn.statusRequests();
+  await driver.evaluate(askStatus);
+  await until(() => standIn.statusRequests() > asked, 15000, `${driver.name}: ${what}: a status request`);
+  await step(driver, condition, `${what}, after a status answer`);
+}
+
 async function closeDialog(driver, name) {
   await step(driver, click(dialog, name), `the dialog's ${name} button`);
   await step(driver, `${shownDialogs} === 0`, 'the dialog closes');
 }
 
-/** Stages every state of one theme; the stand-in is set to the calm board first. */
+/** Stages every state of one theme, from the sign-in to the TX-log window; the stand-in is set to the calm board first. */
 export async function stageTheme(driver, standIn, theme, visit) {
   await standIn.control('reset');
   await standIn.control('set', calmBoard);
@@ -129,7 +147,8 @@ export async function stageTheme(driver, standIn, theme, visit) {
   await driver.evaluate(typeInto('input[name=callsign]', '2L-319'));
   await driver.evaluate(typeInto('input[name=nac]', '141'));
   await step(driver, click(dialog, 'Access Dispatch'), 'Access Dispatch');
-  await step(driver, `${count('.zone-column')} === 3 && ${shownDialogs} === 0 && !!document.querySelector('[data-version-chip] button')`, 'the board');
+  // Once the start-up's own toast is past its "Loading dispatch data...", when no more comes of it.
+  await step(driver, `${count('.zone-column')} === 3 && ${shownDialogs} === 0 && !!document.querySelector('[data-version-chip] button') && !${hasText(toastCards, 'Loading dispatch data')}`, 'the board');
   await clearToasts(driver);
   await at('idle', ['header', '.zone-column', '[data-txlog-panel]'], { crops: { 'update-button': '[data-version-chip]' } });
 
@@ -138,25 +157,25 @@ export async function stageTheme(driver, standIn, theme, visit) {
   await step(driver, `document.querySelector('${ptt}').getAttribute('aria-pressed') === 'true'`, 'push-to-talk held');
   await at('transmitting', ['header']);
   await driver.evaluate(mouse('mouseup', ptt));
-  await step(driver, `document.querySelector('${ptt}').getAttribute('aria-pressed') === 'false'`, 'push-to-talk let go');
+  await stateWithStatus(driver, standIn, `document.querySelector('${ptt}').getAttribute('aria-pressed') === 'false' && ${count('[data-transmitting="true"]')} === 0`, 'push-to-talk let go');
   await clearToasts(driver);
 
   await standIn.control('talk', { serverId: 7, frequency: 154.755, state: true });
-  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('${card('154.755')} [data-user-id="7"][data-transmitting="true"]')`, 'a live talker');
+  await stateWithStatus(driver, standIn, `!!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('${card('154.755')} [data-user-id="7"][data-transmitting="true"]')`, 'a live talker');
   await at('talking', [card('154.755'), '[data-txlog-panel]'], { crops: { 'live-badge': '[data-txlog-panel] [data-txlog-live-badge]', 'live-entry': '[data-txlog-entry][data-live="true"]' } });
   await standIn.control('talk', { serverId: 7, frequency: 154.755, state: false });
-  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="false"]') && ${count('[data-txlog-live-badge]')} === 0`, 'the talk ends');
+  await stateWithStatus(driver, standIn, `!!document.querySelector('[data-txlog-entry][data-live="false"]') && ${count('[data-txlog-live-badge]')} === 0 && ${count('[data-transmitting="true"]')} === 0`, 'the talk ends');
   await at('txlog-ended', ['[data-txlog-panel]']);
 
   await standIn.control('set', { panicStatus: { '453.75': [53] } });
-  await step(driver, `!!document.querySelector('${card('453.75')} [data-panic="true"]') && ${hasText(toastCards, 'PANIC')}`, 'the panic');
+  await stateWithStatus(driver, standIn, `!!document.querySelector('${card('453.75')} [data-panic="true"]') && ${hasText(toastCards, 'PANIC')}`, 'the panic');
   await at('panic', [card('453.75'), toastGroup], { crops: { 'panic-fill': card('453.75') } });
   await standIn.control('set', { panicStatus: {} });
-  await step(driver, `${count('[data-panic="true"]')} === 0`, 'the panic ends');
+  await stateWithStatus(driver, standIn, `${count('[data-panic="true"]')} === 0`, 'the panic ends');
   await clearToasts(driver);
 
   await standIn.control('set', { activeAlerts: { '453.5': { name: 'Signal 100' } } });
-  await step(driver, hasText(card('453.5'), 'Signal 100'), 'the alert');
+  await stateWithStatus(driver, standIn, hasText(card('453.5'), 'Signal 100'), 'the alert');
   await clearToasts(driver);
   await at('alert', [card('453.5')]);
 
@@ -205,15 +224,9 @@ export async function stageTheme(driver, standIn, theme, visit) {
   await closeDialog(driver, 'Cancel');
 
   await standIn.control('talk', { serverId: 12, frequency: 154.755, state: true });
-  await step(driver, `!!document.querySelector('[data-txlog-entry][data-live="true"]')`, 'a second talker');
+  await stateWithStatus(driver, standIn, `!!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('${card('154.755')} [data-user-id="12"][data-transmitting="true"]')`, 'a second talker');
   await step(driver, click('[data-txlog-panel]', 'Pop out TX Log'), 'Pop out TX Log');
   const popout = await driver.openPopout();
   await step(popout, `document.documentElement.dataset.theme === ${js(theme)} && !!document.querySelector('[data-txlog-entry][data-live="true"]') && !!document.querySelector('[data-txlog-entry][data-live="false"]')`, 'the popout shows the log');
   await at('popout', ['body'], { on: popout });
-  await driver.closePopout(popout);
-  await standIn.control('talk', { serverId: 12, frequency: 154.755, state: false });
-
-  await step(driver, click('header', 'Settings'), 'Settings');
-  await step(driver, click(dialog, 'Logout'), 'Logout');
-  await step(driver, `!!document.querySelector('input[name=nac]')`, 'signed out');
 }

@@ -1,0 +1,24 @@
+// Every endless animation of a page held at its start, from the page's first script on. The
+// probe reads them at their start anyway, so the pictures show that same moment; and a page
+// that animates nothing draws no frames between states: the program, which composites in
+// software, otherwise redraws its whole window every frame for one pulsing dot (about two cores).
+
+function holdEndlessAnimations() {
+  const holdAll = () => {
+    for (const animation of document.getAnimations()) {
+      try {
+        if (animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations !== Infinity) continue;
+        animation.pause();
+        animation.currentTime = 0;
+      } catch {
+        // An animation whose element went away meanwhile.
+      }
+    }
+  };
+  holdAll();
+  // Started by a class or an element that came in (on pseudo-elements too, hence the whole page).
+  document.addEventListener('animationstart', holdAll, true);
+}
+
+/** For Page.addScriptToEvaluateOnNewDocument, an init script, or an evaluation in a loaded page. */
+export const holdEndlessAnimationsSource = `(${holdEndlessAnimations})()`;
