@@ -91,6 +91,9 @@ async function programDriver(app) {
     },
   });
   await app.page.send('Page.enable');
+  // Xvfb has no window manager to give the window focus, which a dispatcher's window has (and the
+  // headless browser's page too): without it no field or button ever matches :focus-visible.
+  await app.page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
   await app.page.send('Page.addScriptToEvaluateOnNewDocument', { source: holdEndlessAnimationsSource });
   return {
     ...wrap(app.page, 'the program'),

@@ -7,8 +7,10 @@ function holdEndlessAnimations() {
   const holdAll = () => {
     for (const animation of document.getAnimations()) {
       try {
-        if (animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations !== Infinity) continue;
-        animation.pause();
+        if (animation.playbackRate === 0 || animation.effect?.getComputedTiming().iterations !== Infinity) continue;
+        // A zero rate, not pause(): the program's engine stops ending a paused and replayed CSS
+        // animation when its class goes.
+        animation.playbackRate = 0;
         animation.currentTime = 0;
       } catch {
         // An animation whose element went away meanwhile.

@@ -89,8 +89,10 @@ function viewProbe(roots) {
   for (const animation of document.getAnimations()) {
     try {
       if (animation.effect?.getComputedTiming().iterations === Infinity) {
-        if (animation.playState === 'running') held.push(animation);
-        animation.pause();
+        if (animation.playState === 'running' && animation.playbackRate !== 0) held.push(animation);
+        // Held by a zero rate, not pause(): after pause() and play() the program's engine no
+        // longer ends the animation when its class goes, so it would flash on in later states.
+        animation.playbackRate = 0;
         animation.currentTime = 0;
       } else animation.finish();
     } catch {
@@ -247,7 +249,7 @@ function viewProbe(roots) {
       }
     });
   }
-  held.forEach((animation) => animation.play());
+  held.forEach((animation) => (animation.playbackRate = 1));
   return { texts, elements, size: [innerWidth, innerHeight] };
 }
 

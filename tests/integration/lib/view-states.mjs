@@ -182,7 +182,7 @@ export async function stageTheme(driver, standIn, theme, visit) {
   const patch = { id: 'p1', label: 'City ops', frequencies: [453.5, 453.75] };
   await standIn.control('set', { activePatches: [patch] });
   await standIn.control('emit', { event: 'patchCreated', payload: patch });
-  await step(driver, `!!document.querySelector('[data-patch-count]')`, 'the patch');
+  await stateWithStatus(driver, standIn, `!!document.querySelector('[data-patch-count]')`, 'the patch');
   await clearToasts(driver);
   await at('patch', ['header', card('453.5'), card('453.75')]);
 
