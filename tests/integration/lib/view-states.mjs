@@ -194,7 +194,7 @@ export async function stageTheme(driver, standIn, theme, visit) {
     await standIn.control('emit', { event: 'dispatchNotification', payload });
   }
   await step(driver, `${count(toastCards)} === 3`, 'three toasts');
-  await at('toasts', [toastGroup], { crops: { 'toast-stack': toastGroup } });
+  await at('toasts', [toastGroup], { crops: { 'toast-stack': toastCards } });
   await clearToasts(driver);
 
   await step(driver, click(card('154.755'), 'Channel actions'), 'the channel menu');
