@@ -19,9 +19,16 @@ async function stylesheetProblems(code) {
   return results[0].warnings.map((w) => w.text);
 }
 
-// The text stands in for one of the console's own files, so the console's lint settings apply.
+// The text stands in for one of the console's own files, so the console's lint settings apply. A
+// CI machine (CI=true) would otherwise put the typed parser in its one-run mode, which parses that
+// file from disk and never sees the text.
+const ownText = {
+  files: ['**/*.ts'],
+  languageOptions: { parserOptions: { disallowAutomaticSingleRunInference: true } },
+};
+
 async function scriptProblems(code) {
-  const eslint = new ESLint({ cwd: repo });
+  const eslint = new ESLint({ cwd: repo, overrideConfig: ownText });
   const [result] = await eslint.lintText(code, { filePath: path.join(repo, 'console/views/cn.ts') });
   const fatal = result.messages.filter((m) => m.fatal);
   assert.deepEqual(fatal, [], 'the planted script must parse');
