@@ -13,9 +13,14 @@ check() {
   "$@" || failed+=("$name")
 }
 
-# The console is built into a scratch folder, and its stylesheet checked against the target engine.
+# The console's built stylesheet is checked against the target engine: the build's own when the
+# test run names it (VP_BUILD_DIR), else a build into a scratch folder.
 built_stylesheet() {
   local dist rc
+  if [ -n "${VP_BUILD_DIR:-}" ] && compgen -G "$VP_BUILD_DIR/dist/assets/*.css" >/dev/null; then
+    npx --no-install stylelint "$VP_BUILD_DIR"/dist/assets/*.css
+    return
+  fi
   dist=$(mktemp -d)
   VP_DIST_DIR=$dist npx --no-install vite build --config console/vite.config.ts --logLevel error &&
     npx --no-install stylelint "$dist"/assets/*.css

@@ -7,24 +7,34 @@ cd "$(dirname "$0")/.."
 source scripts/web-engine-env.sh
 export VP_BUILD_DIR=$PWD/$build
 
-echo "== static checks"
+# Each phase's time is printed as it ends, so a whole run shows where its minutes go.
+phase_name=
+phase() {
+  [ -z "$phase_name" ] || echo "-- $phase_name: $((SECONDS - phase_start)) s"
+  phase_name=$1
+  phase_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
+phase "static checks"
 bash scripts/check.sh
 
-echo "== host tests (ctest)"
+phase "host tests (ctest)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 if compgen -G "console/**/*.test.ts" >/dev/null || find console -name '*.test.ts*' -not -path '*/node_modules/*' | grep -q .; then
-  echo "== console unit tests (vitest)"
+  phase "console unit tests (vitest)"
   npx --no-install vitest run --config console/vite.config.ts
 fi
 
 if find tests -name '*.test.mjs' -not -path '*/node_modules/*' | grep -q .; then
-  echo "== integration tests (node)"
+  phase "integration tests (node)"
   node --test --test-concurrency=1 $(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 fi
 
 if [ -f tests/e2e/playwright.config.ts ]; then
-  echo "== end-to-end tests (playwright)"
+  phase "end-to-end tests (playwright)"
   npx --no-install playwright test --config tests/e2e/playwright.config.ts --project=shared
   npx --no-install playwright test --config tests/e2e/playwright.config.ts --project=alone --workers=1
 fi
+phase ""
