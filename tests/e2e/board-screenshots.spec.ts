@@ -4,7 +4,7 @@
 import path from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, outputDir, signInWithNac, test } from './fixtures';
-import { populatedBoard } from './populatedBoard';
+import { populatedBoard } from './populatedBoard.mjs';
 import { transitionsSettled } from './settling';
 
 const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];

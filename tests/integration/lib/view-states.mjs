@@ -5,61 +5,22 @@
 // and `visit({ theme, state, roots, crops, driver })` is called at each state, `roots` naming the
 // elements that state changes (see view-probe.mjs). The stand-in gives control(name, body), its
 // url and statusRequests(), the number of status requests it has had.
+import { populatedBoard } from '../../e2e/populatedBoard.mjs';
 import { until } from './signed-in-console.mjs';
 
 export const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];
 
-// A board with room for every state: several zones, a dispatch console, no activity yet. The
+// The busy board at rest, with room for every state: the states raise their own talkers, panic,
+// alert and patch. Its records channel and the medic on an unlisted channel are left out. The
 // server runs another version than the console, so the header shows its update button.
-export const calmBoard = {
-  version: '5.9',
-  useCallsignSystem: true,
-  zones: {
-    county: {
-      name: 'County Sheriff',
-      nacIds: ['141'],
-      Channels: {
-        1: { frequency: 154.755, name: 'Dispatch 1' },
-        2: { frequency: '155.100', name: 'Tac 2' },
-        3: { frequency: 155.475, name: 'Countywide Mutual Aid Interoperability' },
-        4: { frequency: 460, name: 'Trunk', type: 'trunked', frequencyRange: [460, 470] },
-      },
-    },
-    city: {
-      name: 'City Police and Fire Department',
-      nacIds: ['293', '294'],
-      Channels: {
-        1: { frequency: 453.5, name: 'City Main' },
-        2: { frequency: 453.75, name: 'Fire Ground' },
-      },
-    },
-    highway: { name: 'Highway', nacIds: [], Channels: { 1: { frequency: 39.1, name: 'Patrol' } } },
-  },
-  alerts: {
-    signal100: { name: 'Signal 100', isPersistent: true, color: '#ff0000', tones: { activate: 'ALERT_A', deactivate: 'ALERT_B' } },
-    hold: { name: 'Hold Traffic', isPersistent: true },
-    tone: { name: 'Attention Tone', isPersistent: false, tone: 'ALERT_C' },
-  },
-  players: {
-    7: { name: 'Officer Reyes', nacId: '141' },
-    12: { name: 'Deputy Park', nacId: '141' },
-    44: { name: 'Lieutenant Alexandria Montgomery-Whitfield', nacId: '141' },
-    52: { name: 'Engine 12', nacId: '294' },
-    53: { name: 'Ladder 3', nacId: '294' },
-    61: { name: 'Trooper Vance', nacId: '' },
-    '-2001': { name: 'Dispatch West', nacId: '' },
-  },
-  channels: {
-    '154.755': { speakers: [7, 12, -2001], listeners: [7, 12], activeTalkers: [] },
-    '155.475': { speakers: [44], listeners: [44], activeTalkers: [] },
-    '453.5': { speakers: [52], listeners: [52, 53], activeTalkers: [] },
-    '453.75': { speakers: [53], listeners: [53], activeTalkers: [] },
-    '39.1': { speakers: [61], listeners: [61], activeTalkers: [] },
-  },
-  panicStatus: {},
-  activeAlerts: {},
-  activePatches: [],
-};
+export const calmBoard = (() => {
+  const board = structuredClone(populatedBoard);
+  delete board.zones.city.Channels[3];
+  delete board.players[31];
+  delete board.channels['465.5'];
+  for (const channel of Object.values(board.channels)) channel.activeTalkers = [];
+  return { ...board, panicStatus: {}, activeAlerts: {}, activePatches: [] };
+})();
 
 const js = (value) => JSON.stringify(value);
 const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;

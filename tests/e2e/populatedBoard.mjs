@@ -1,5 +1,6 @@
 // A busy server for looking at the board: several zones, long names, a panic, an active alert, a
-// patch, another dispatch console, talkers, a trunked channel, an empty channel.
+// patch, another dispatch console, talkers, a trunked channel, an empty channel. Plain ESM, so the
+// integration tests stage the program's views on the same board.
 export const populatedBoard = {
   version: '5.9',
   useCallsignSystem: true,
