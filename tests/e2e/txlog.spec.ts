@@ -206,7 +206,8 @@ test.describe('the TX-log window of the desktop host', () => {
     await addRecord(page, { ...reyes, ageMs: 3_000 });
     await addRecord(page, { ...medic, ageMs: 30_000, lastedMs: 12_000 });
     const popout = await popOut(page);
-    expect(popout.url()).toContain('/index.html?popout=txlog');
+    // The window exists before its first page commits: its address is waited for, not read once.
+    await expect(popout).toHaveURL(/\/index\.html\?popout=txlog/);
     await expect(speakers(popout)).toHaveText(['Medic 4', 'Officer Reyes']);
     await expect(popout.locator('[data-txlog-live-badge]')).toHaveText('1 live');
     // No sign-in, no start-up, no filters in the window.
