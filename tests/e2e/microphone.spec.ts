@@ -4,6 +4,7 @@
 import { expect, test } from './fixtures';
 import { rmsPerBlock } from './audioAnalysis';
 import { between, firstIndex, lastIndex, max } from './windows.mjs';
+import { recorderCycleFaults } from './recorderCycle.mjs';
 import { harnessLogin } from './harness/drive';
 import { micLab, microphoneLaunchOptions } from './microphoneLab';
 import { playbackLab, playbackOutput, sourcesStarted } from './playbackLab';
@@ -33,11 +34,14 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     const streamReady = await engine.ensureMicStream();
     const chunks: Array<{ at: number; blob: Blob }> = [];
     const t0 = performance.now();
-    // When the recorder was started and restarted: a busy page runs a restart late.
+    // When the recorder was started and restarted, on the wall clock (a busy page runs a restart
+    // late) and on the clock of the context that renders what it records.
     const runs: number[] = [];
+    const audioRuns: number[] = [];
     const start = MediaRecorder.prototype.start;
     MediaRecorder.prototype.start = function (this: MediaRecorder, ...args: Parameters<typeof start>) {
       runs.push(performance.now() - t0);
+      audioRuns.push(engine.toneAudioContext.currentTime);
       return start.apply(this, args);
     };
     const started = engine.startRecording((blob: Blob) => chunks.push({ at: performance.now() - t0, blob }));
@@ -64,7 +68,7 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
     const payload = await engine.processRecordingChunk(chunks[0].blob);
     const first = new Uint8Array(await chunks[0].blob.arrayBuffer());
     const sameBytes = atob(payload.data).length === first.length && [...atob(payload.data)].every((c, i) => c.charCodeAt(0) === first[i]);
-    return { micReady, streamReady, started, mimeType, stoppedAt, runs, recorded, encoding: payload.encoding, sameBytes, errors: w.__micErrors };
+    return { micReady, streamReady, started, mimeType, stoppedAt, runs, audioRuns, recorded, encoding: payload.encoding, sameBytes, errors: w.__micErrors };
   });
   const { recorded } = result as { recorded: Recorded[] } & typeof result;
   expect([result.micReady, result.streamReady, result.started]).toEqual([true, true, true]);
@@ -80,18 +84,8 @@ test('a 2 s transmission gives about 7 WebM/Opus chunks of about 300 ms, each de
   const levels = recorded.map((c) => c.rms);
   expect(middleOf(levels, 'chunk levels'), `chunk levels ${levels}`).toBeGreaterThan(0.005);
   const lengths = recorded.map((c) => `${Math.round((c.duration as number) * 1000)} ms at ${Math.round(c.at)} ms`).join(', ');
-  // A chunk holds what was recorded between two restarts of the 300 ms cycle, in whole 60 ms
-  // frames of the recorder's Opus; a busy page may run a restart late, so single chunks may be
-  // longer by as much, but the cycle keeps its pace.
-  const full = recorded.slice(0, -1).map((c) => c.duration as number);
-  full.forEach((duration, k) => {
-    const run = (result.runs[k + 1] - result.runs[k]) / 1000;
-    expect(duration, lengths).toBeGreaterThan(0.2);
-    expect(duration, `${lengths}; run ${k} lasted ${Math.round(run * 1000)} ms`).toBeLessThan(Math.max(0.3, run) + 0.2);
-  });
-  const middle = middleOf(full, `lengths of the chunks before the last: ${lengths}`);
-  expect(middle, lengths).toBeGreaterThan(0.23);
-  expect(middle, lengths).toBeLessThan(0.37);
+  // About 300 ms each, as the cycle's runs and the audio rendered in them say.
+  expect(recorderCycleFaults({ lengths: recorded.map((c) => c.duration as number), wallStarts: result.runs, audioStarts: result.audioRuns }), lengths).toEqual([]);
   const last = recorded[recorded.length - 1];
   expect(last.at, `stopped at ${Math.round(result.stoppedAt)} ms: ${lengths}`).toBeGreaterThan(result.stoppedAt);
   expect(last.duration as number, lengths).toBeLessThan(0.5);

@@ -9,6 +9,7 @@ import {
   buildDir, CdpPage, closeMainWindowAndWait, programPath, removeDir, startHost, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
 import { speechWav } from '../dispatch-server/voiceFeed.mjs';
+import { recorderCycleFaults } from '../e2e/recorderCycle.mjs';
 
 const READY = 'Global PTT monitoring initialized';
 
@@ -41,12 +42,29 @@ const recordInPage = (modulePath) => `(async () => {
   const micReady = await engine.setupMicrophone();
   const streamReady = await engine.ensureMicStream();
   const chunks = [];
-  const started = engine.startRecording((blob) => chunks.push(blob));
+  // Each recorder start on the wall clock and on the clock of the context that renders what it records.
+  const wallStarts = [];
+  const audioStarts = [];
+  const start = MediaRecorder.prototype.start;
+  MediaRecorder.prototype.start = function (...args) {
+    wallStarts.push(performance.now());
+    audioStarts.push(engine.toneAudioContext.currentTime);
+    return start.apply(this, args);
+  };
+  const chunkTimes = [];
+  const started = engine.startRecording((blob) => { chunks.push(blob); chunkTimes.push(performance.now()); });
   const mimeType = engine.recording.mediaRecorder ? engine.recording.mediaRecorder.mimeType : null;
-  await new Promise((r) => setTimeout(r, 1000));
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  await sleep(900);
+  // A stop within a frame of a restart leaves a last chunk with no audio, which the recorder does
+  // not hand over; so the stop waits until 100 ms have gone with no chunk coming (each comes just
+  // after a restart), and then the stop's own chunk is awaited.
+  const waitFrom = performance.now();
+  const quietFor = () => performance.now() - Math.max(waitFrom, chunkTimes.length ? chunkTimes[chunkTimes.length - 1] : 0);
+  for (let i = 0; i < 100 && quietFor() < 100; i++) await sleep(10);
   engine.stopRecording();
-  for (let i = 0; i < 50 && chunks.length < 4; i++) await new Promise((r) => setTimeout(r, 20));
-  await new Promise((r) => setTimeout(r, 100));
+  for (let i = 0; i < 100 && chunks.length < wallStarts.length; i++) await sleep(20);
+  await sleep(100);
   const decoded = [];
   for (const blob of chunks) {
     const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -63,7 +81,7 @@ const recordInPage = (modulePath) => `(async () => {
   }
   const payload = chunks.length ? await engine.processRecordingChunk(chunks[0]) : null;
   engine.dispose();
-  return { micReady, streamReady, started, mimeType, decoded, encoding: payload && payload.encoding, errors };
+  return { micReady, streamReady, started, mimeType, decoded, wallStarts, audioStarts, encoding: payload && payload.encoding, errors };
 })()`;
 
 describe('the microphone in the program', () => {
@@ -93,12 +111,9 @@ describe('the microphone in the program', () => {
         // A busy page may run a restart of the 300 ms cycle late, which makes that chunk longer.
         assert.ok(chunk.duration > 0.04 && chunk.duration < 0.5, `chunk ${i} lasts ${chunk.duration} s`);
       }
-      const full = result.decoded.slice(0, -1).map((c) => c.duration).sort((a, b) => a - b);
-      // The first chunk may lose a frame or two while a busy capture device starts.
-      assert.ok(result.decoded.slice(1, -1).every((c) => c.duration > 0.2), `all but the first and last about 300 ms: ${full}`);
-      const median = full[Math.floor(full.length / 2)];
-      // Whole 60 ms frames of the recorder's Opus: about 300 ms is 240 to 360 ms.
-      assert.ok(median > 0.23 && median < 0.37, `chunk lengths ${full}`);
+      // About 300 ms each, as the cycle's runs and the audio rendered in them say.
+      const { wallStarts, audioStarts } = result;
+      assert.deepEqual(recorderCycleFaults({ lengths: result.decoded.map((c) => c.duration), wallStarts, audioStarts }), []);
       // Speech has pauses, so a chunk may be quiet, but most carry the voice.
       const levels = result.decoded.map((c) => c.rms).sort((a, b) => a - b);
       assert.ok(levels[Math.floor(levels.length / 2)] > 0.005, `chunk levels ${levels}`);

@@ -1,0 +1,1 @@
+export function recorderCycleFaults(cycle: { lengths: number[]; wallStarts: number[]; audioStarts: number[] }): string[];
