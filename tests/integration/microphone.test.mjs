@@ -56,12 +56,13 @@ const recordInPage = (modulePath) => `(async () => {
   const mimeType = engine.recording.mediaRecorder ? engine.recording.mediaRecorder.mimeType : null;
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   await sleep(900);
-  // A stop within a frame of a restart leaves a last chunk with no audio, which the recorder does
-  // not hand over; so the stop waits until 100 ms have gone with no chunk coming (each comes just
-  // after a restart), and then the stop's own chunk is awaited.
+  // The recorder loses what is still on its way to its encoder when it stops: 40 ms here when idle,
+  // over 100 ms when loaded, and a stop that leaves it no audio hands over no chunk. So the stop
+  // waits until 200 ms have gone with no chunk coming (each comes just after a restart), and then
+  // the stop's own chunk is awaited.
   const waitFrom = performance.now();
   const quietFor = () => performance.now() - Math.max(waitFrom, chunkTimes.length ? chunkTimes[chunkTimes.length - 1] : 0);
-  for (let i = 0; i < 100 && quietFor() < 100; i++) await sleep(10);
+  for (let i = 0; i < 100 && quietFor() < 200; i++) await sleep(10);
   engine.stopRecording();
   for (let i = 0; i < 100 && chunks.length < wallStarts.length; i++) await sleep(20);
   await sleep(100);
