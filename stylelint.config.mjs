@@ -22,6 +22,8 @@ const allowed = new Map([
   ['scrollbar-color', 'guarded'],
   // Only iOS Safari reads it; elsewhere it is ignored, as a long press has no callout there.
   ['-webkit-touch-callout', 'ios only'],
+  // Partial: it works only where both axes clip, which the channel card's panic frame sets (overflow: clip).
+  ['overflow-clip-margin', 'both axes clip'],
 ]);
 
 // The first unflagged support entry: the version in which Chrome has the feature, or none.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libgl-dev
   libx11-dev libxi-dev libxtst-dev libicu-dev x11-xkb-utils
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libbrotli-dev libsodium-dev

@@ -1,7 +1,8 @@
 // Root of the page: the TX-log popout page or the full console with its toaster.
-import { Show } from 'solid-js';
+import { onCleanup, onMount, Show } from 'solid-js';
 import { isPopoutMode } from '../core/startup';
 import { DispatchApp } from './DispatchApp';
+import { startAnimationClock } from './styles/animationClock';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { consoleThemeConfig } from './theme/themes';
 import { Toaster } from './toast/Toaster';
@@ -11,6 +12,8 @@ import { dispatchToasterConfig } from './toast/toasterRegistry';
 const popoutMode = isPopoutMode();
 
 export function App() {
+  // In both page modes: the stylesheet's endless animations move only by this clock.
+  onMount(() => onCleanup(startAnimationClock()));
   return (
     <ThemeProvider config={consoleThemeConfig}>
       <Show when={!popoutMode} fallback={<TxLogPopoutPage />}>

@@ -1,6 +1,7 @@
 #include "app/application_builder.h"
 
 #include "app/data_folder.h"
+#include "app/drawing_setup.h"
 #include "app/instance_lock.h"
 #include "app/termination_signals.h"
 #include "app/web_engine_sandbox.h"
@@ -20,6 +21,11 @@ namespace vp::app {
 namespace {
 
 constexpr const char* kChromiumFlagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+std::optional<std::string> environment_value(const char* name) {
+  if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+  return qgetenv(name).toStdString();
+}
 
 }  // namespace
 
@@ -74,6 +80,12 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   QString program_file;
   {
     QApplication qt_app(argc, argv);
+    // Before the first window and the web profile (which reads the engine's switches) exist.
+    const DrawingChoice drawing =
+        choose_drawing_path(environment_value(kDrawingVariable), probe_opengl_renderer);
+    log_line(drawing.line);
+    use_scene_graph_for(drawing.path);
+    qputenv(kChromiumFlagsVariable, QByteArray::fromStdString(with_drawing_switches(drawing.path, flags)));
     program_file = QCoreApplication::applicationFilePath();
     QIcon icon;
     for (const auto& png : context.window_icons) {

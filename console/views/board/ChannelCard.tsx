@@ -81,7 +81,8 @@ export function ChannelCard(props: { channel: Channel; zoneNacIds: readonly stri
   const users = createMemo(() => dispatchConsolesFirst(props.channel.users));
 
   const frame = () => {
-    if (panic()) return 'panic-flash';
+    // The card clips its content; its panic ring lies on its border, 1 px outside.
+    if (panic()) return 'panic-flash overflow-clip [overflow-clip-margin:1px]';
     if (collapsed() && activeAlert()) return 'alert-border-pulse';
     if (current()) return 'border-[var(--accent-raw)]/30';
     return 'border-[var(--border)]';

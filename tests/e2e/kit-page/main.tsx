@@ -24,7 +24,11 @@ import {
   Switch,
   createDisclosure,
 } from '../../../console/views/kit';
+import { startAnimationClock } from '../../../console/views/styles/animationClock';
 import './gallery.css';
+
+// The kit's spinners move by the console's animation clock, as in the console.
+startAnimationClock();
 
 const theme = new URLSearchParams(location.search).get('theme');
 if (theme) document.documentElement.setAttribute('data-theme', theme);

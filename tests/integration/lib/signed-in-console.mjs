@@ -72,10 +72,11 @@ const tapScript = `(${installOutputCapture})(${js(CAPTURE_PROCESSOR)});
  * fake microphone plays `micTone` ({ freq, ms, amplitude }) or the WAV file `micWav`, written into
  * the data folder. With `tapOutputs` false the page keeps its own policy and gets no taps;
  * `consolePrefix` collects the page's console lines that start with it, from the first on.
- * `pageScripts` run before the page's own, either way.
+ * `pageScripts` run before the page's own, either way. `env` is added to the program's environment
+ * (its QTWEBENGINE_CHROMIUM_FLAGS after the fake microphone's).
  */
 export async function launchSignedIn({
-  display, dataHome, standIn, micTone, micWav, callsign = '2L-319', nac = '141', ptt = {}, tapOutputs = true, consolePrefix, pageScripts = [],
+  display, dataHome, standIn, micTone, micWav, callsign = '2L-319', nac = '141', ptt = {}, tapOutputs = true, consolePrefix, pageScripts = [], env = {},
 }) {
   plantHostSettings(dataHome, {
     endpoint: standIn.url, ptt_key: 'T', has_configured_endpoint: true, ptt_type: 'keyboard', ptt_mouse_button: 0, ...ptt,
@@ -86,7 +87,10 @@ export async function launchSignedIn({
   const app = await launchHost({
     display,
     dataHome,
-    env: { QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-file-for-fake-audio-capture=${micFile}` },
+    env: {
+      ...env,
+      QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-file-for-fake-audio-capture=${micFile} ${env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''}`.trim(),
+    },
   });
   try {
     const { page } = app;
