@@ -222,13 +222,27 @@ async function measurePath(drawing, wanted) {
   }
 }
 
-function table(title, { choice, rows }) {
-  const kinds = ['all', 'program', 'renderer', ...new Set(rows.flatMap((r) => Object.keys(r.shares)).filter((k) => !['all', 'program', 'renderer'].includes(k)))];
-  const header = ['state', ...kinds, 'PSS MB'];
-  const lines = rows.map((r) => [r.state, ...kinds.map((k) => (r.shares[k] ?? 0).toFixed(1)), r.pss.toFixed(0)]);
+function formatTable(header, lines) {
   const widths = header.map((h, i) => Math.max(h.length, ...lines.map((l) => l[i].length)));
   const format = (cells) => cells.map((c, i) => (i === 0 ? c.padEnd(widths[i]) : c.padStart(widths[i]))).join('  ');
-  return [`${title}`, `  ${choice ?? '(no choice line)'}`, `  ${format(header)}`, ...lines.map((l) => `  ${format(l)}`)].join('\n');
+  return [format(header), ...lines.map(format)].map((line) => `  ${line}`).join('\n');
+}
+
+/** One path's figures by process kind; kinds that used nothing in any state are left out. */
+function pathTable(title, { choice, rows }) {
+  const others = [...new Set(rows.flatMap((r) => Object.keys(r.shares)))].filter((k) => !['all', 'program', 'renderer'].includes(k));
+  const kinds = ['all', 'program', 'renderer', ...others.filter((k) => rows.some((r) => r.shares[k] >= 0.05))];
+  const lines = rows.map((r) => [r.state, ...kinds.map((k) => (r.shares[k] ?? 0).toFixed(1)), r.pss.toFixed(0)]);
+  return `${title}\n  ${choice ?? '(no choice line)'}\n${formatTable(['state', ...kinds, 'PSS MB'], lines)}`;
+}
+
+/** All processes and PSS of each path, state by state, side by side. */
+function sideBySide(results) {
+  const header = ['state', ...results.map((r) => `${r.path} %`), ...results.map((r) => `${r.path} MB`)];
+  const lines = results[0].rows.map((row, i) => [
+    row.state, ...results.map((r) => r.rows[i]?.shares.all.toFixed(1) ?? '-'), ...results.map((r) => r.rows[i]?.pss.toFixed(0) ?? '-'),
+  ]);
+  return `side by side: all processes, % of one core, and PSS\n${formatTable(header, lines)}`;
 }
 
 const allStates = ['rest', 'talking', 'two-talking', 'transmitting', 'panic', 'alert', 'toasts', 'popout'];
@@ -236,10 +250,13 @@ const wanted = options.states ? options.states.split(',') : allStates;
 // As the program chooses, then forced onto the other path.
 const paths = options.paths ? options.paths.split(',') : [undefined, 'other'];
 console.log(`% of one core over ${SECONDS} s per state, by process kind; PSS of all the program's processes`);
-let chosen;
+const results = [];
 for (const drawing of paths) {
+  const chosen = results[0]?.path;
   const forced = drawing === 'other' ? (chosen === 'software' ? 'gpu' : 'software') : drawing;
   const result = await measurePath(forced, wanted);
-  if (drawing === undefined) chosen = /software/i.test(result.choice ?? '') ? 'software' : 'gpu';
-  console.log(table(forced === undefined ? 'as the program chooses' : `forced: ${forced}`, result));
+  const path = forced ?? (/^Drawing in software/.test(result.choice ?? '') ? 'software' : 'gpu');
+  results.push({ ...result, path });
+  console.log(pathTable(forced === undefined ? `as the program chooses (${path})` : `forced: ${forced}`, result));
 }
+if (results.length > 1) console.log(sideBySide(results));

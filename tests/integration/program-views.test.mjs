@@ -11,7 +11,6 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
-import { chromium } from 'playwright-core';
 import { startDispatchServer } from '../dispatch-server/server.mjs';
 import {
   CdpPage, buildDir, closeMainWindowAndWait, launchHost, programPath, removeDir, startXvfb, tempDir,
@@ -21,6 +20,7 @@ import { xdotool } from './lib/x11-tools.mjs';
 import { holdEndlessAnimationsSource } from './lib/endless-animations.mjs';
 import { probeExpression } from './lib/view-probe.mjs';
 import { contrastFigures, differences } from './lib/view-compare.mjs';
+import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/reference-chromium.mjs';
 import { stageTheme, themes } from './lib/view-states.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -28,7 +28,6 @@ const outputDir = path.join(repo, 'tests', 'output', 'program-views');
 const distDir = path.join(buildDir, 'dist');
 // Named with its major version once it runs.
 let REFERENCE = 'Chromium';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const standIns = [];
 
@@ -56,20 +55,6 @@ async function standIn() {
       if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
     },
   };
-}
-
-async function pollUntil(evaluate, expression, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const value = await evaluate(expression);
-      if (value) return value;
-    } catch {
-      // Between documents.
-    }
-    if (Date.now() > deadline) throw new Error(`never satisfied within ${timeoutMs} ms: ${expression.slice(0, 300)}`);
-    await sleep(50);
-  }
 }
 
 // The union of the boxes of what `selector` matches, with a margin, inside the window (CSS pixels).
@@ -110,28 +95,10 @@ async function programDriver(app) {
   };
 }
 
-// What the program's bridge gives the page, in the browser: the views then show as in the host
-// (the update button, no microphone warning, the TX-log window asked of the host).
-const hostBridgeStandIn = (endpoint) => `window.__VELLICOR__ = {
-  core: {
-    invoke: async (command) => {
-      if (command === 'get_settings') return { endpoint: ${JSON.stringify(endpoint)}, ptt_key: 'T', ptt_type: 'keyboard', ptt_mouse_button: 0, has_configured_endpoint: true };
-      if (command === 'check_for_update') return new Promise(() => {});
-      return null;
-    },
-  },
-  event: { listen: async () => () => {} },
-};`;
-
 // A browser for each theme: pages of one browser share its compositor, which would take their
 // pictures one after another.
 async function chromiumDriver(server, viewport, popoutViewport) {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    // The switches of tests/e2e/playwright.config.ts.
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--no-first-run', '--disable-sync', '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
-  });
+  const browser = await launchReferenceChromium();
   REFERENCE = `Chromium ${browser.version().split('.')[0]}`;
   const context = await browser.newContext({ viewport });
   await context.addInitScript(hostBridgeStandIn(server.url));

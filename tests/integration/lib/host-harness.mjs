@@ -239,6 +239,24 @@ export async function listTargets(debugPort) {
   return (await answer.json()).filter((t) => t.type === 'page');
 }
 
+// One call of the Chrome DevTools Protocol on the engine itself (not a page), such as SystemInfo.getInfo.
+export async function engineCall(debugPort, method, params = {}) {
+  const { webSocketDebuggerUrl } = await (await fetch(`http://127.0.0.1:${debugPort}/json/version`)).json();
+  const ws = new WebSocket(webSocketDebuggerUrl);
+  try {
+    await new Promise((resolve, reject) => {
+      ws.once('open', resolve);
+      ws.once('error', reject);
+    });
+    ws.send(JSON.stringify({ id: 1, method, params }));
+    const answer = JSON.parse(String(await new Promise((resolve) => ws.once('message', resolve))));
+    if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
+    return answer.result;
+  } finally {
+    ws.close();
+  }
+}
+
 export class CdpPage {
   constructor(ws, target) {
     this.ws = ws;

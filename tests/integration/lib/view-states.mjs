@@ -23,29 +23,30 @@ export const calmBoard = (() => {
 })();
 
 const js = (value) => JSON.stringify(value);
-const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
+export const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
 const dialog = '[role=dialog]';
 const toastGroup = '[data-scope="toast"][data-part="group"]';
 const toastCards = '[data-scope="toast"][data-part="root"]';
 
-// Page-side steps. A button is found by its label or its text, inside `scope`.
+// Page-side steps, also for other tests that stage the board. A button is found by its label or
+// its text, inside `scope`.
 const findButton = (scope, name) =>
   `[...document.querySelectorAll(${js(`${scope} button`)})].find((b) => b.getAttribute('aria-label') === ${js(name)} || b.textContent.trim() === ${js(name)})`;
-const click = (scope, name) => `(() => { const b = ${findButton(scope, name)}; if (!b || b.disabled) return false; b.click(); return true; })()`;
-const typeInto = (selector, text) =>
+export const click = (scope, name) => `(() => { const b = ${findButton(scope, name)}; if (!b || b.disabled) return false; b.click(); return true; })()`;
+export const typeInto = (selector, text) =>
   `(() => { const f = document.querySelector(${js(selector)}); if (!f) return false; f.focus(); f.value = ${js(text)};` +
   " f.dispatchEvent(new InputEvent('input', { bubbles: true })); return true; })()";
-const mouse = (type, selector) =>
+export const mouse = (type, selector) =>
   `(() => { const b = document.querySelector(${js(selector)}); if (!b) return false; b.dispatchEvent(new MouseEvent(${js(type)}, { bubbles: true, button: 0 })); return true; })()`;
-const count = (selector) => `document.querySelectorAll(${js(selector)}).length`;
+export const count = (selector) => `document.querySelectorAll(${js(selector)}).length`;
 // A closed menu may stay in the page, hidden.
-const shownDialogs = `[...document.querySelectorAll('${dialog}')].filter((d) => d.getClientRects().length > 0 && d.dataset.state !== 'closed').length`;
-const hasText = (scope, text) => `[...document.querySelectorAll(${js(scope)})].some((e) => e.textContent.includes(${js(text)}))`;
+export const shownDialogs = `[...document.querySelectorAll('${dialog}')].filter((d) => d.getClientRects().length > 0 && d.dataset.state !== 'closed').length`;
+export const hasText = (scope, text) => `[...document.querySelectorAll(${js(scope)})].some((e) => e.textContent.includes(${js(text)}))`;
 // No transition running, a frame after the call (what a change just started is then running).
-const settled = `new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)))
+export const settled = `new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)))
   .then(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'))`;
 
-async function step(driver, expression, what, timeoutMs = 15000) {
+export async function step(driver, expression, what, timeoutMs = 15000) {
   try {
     return await driver.waitFor(expression, timeoutMs);
   } catch (e) {
@@ -54,7 +55,7 @@ async function step(driver, expression, what, timeoutMs = 15000) {
 }
 
 /** Every toast closed by its button and gone. */
-async function clearToasts(driver) {
+export async function clearToasts(driver) {
   await step(driver, `(() => { document.querySelectorAll('${toastCards} button[aria-label="Close"]').forEach((b) => b.click()); return ${count(toastCards)} === 0; })()`,
     'the toasts close');
 }
@@ -65,7 +66,7 @@ async function clearToasts(driver) {
  * state after it was seen. The console asks for the status when its window gains focus, so the
  * change shows now instead of at the next poll.
  */
-async function stateWithStatus(driver, standIn, condition, what) {
+export async function stateWithStatus(driver, standIn, condition, what) {
   const askStatus = "window.dispatchEvent(new Event('focus')), true";
   await driver.evaluate(askStatus);
   await step(driver, condition, what);
@@ -75,7 +76,7 @@ async function stateWithStatus(driver, standIn, condition, what) {
   await step(driver, condition, `${what}, after a status answer`);
 }
 
-async function closeDialog(driver, name) {
+export async function closeDialog(driver, name) {
   await step(driver, click(dialog, name), `the dialog's ${name} button`);
   await step(driver, `${shownDialogs} === 0`, 'the dialog closes');
 }

@@ -1,6 +1,8 @@
-// xdotool and a stand-in "other application" window on the test's X display.
+// xdotool, what a window shows on the screen, and a stand-in "other application" window on the test's X display.
 import { spawn, execFile } from 'node:child_process';
+import path from 'node:path';
 import { promisify } from 'node:util';
+import { buildDir } from './host-harness.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -87,4 +89,14 @@ export async function selectPttInput(page, input, other) {
   const current = (await page.invoke('get_settings')).value;
   await page.invoke('update_settings', { newSettings: { ...current, ...input.settings } });
   await other.focus();
+}
+
+// What window `id` shows on the screen, as the X server holds it: { width, height, rgb } (3 bytes a pixel).
+export async function windowPicture(display, id) {
+  const tool = path.join(buildDir, 'tests', 'tools', 'x11-window-picture');
+  const { stdout } = await run(tool, [id], { env: displayEnv(display), encoding: 'buffer', maxBuffer: 64 * 1024 * 1024 });
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(stdout.subarray(0, 64).toString('latin1'));
+  if (!header) throw new Error(`x11-window-picture gave no PPM picture of window ${id}`);
+  const [whole, width, height] = header;
+  return { width: Number(width), height: Number(height), rgb: stdout.subarray(whole.length) };
 }
