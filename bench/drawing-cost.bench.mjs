@@ -14,8 +14,9 @@ import { fileURLToPath } from 'node:url';
 import { CdpPage, closeMainWindowAndWait, programPath, removeDir, startXvfb, tempDir } from '../tests/integration/lib/host-harness.mjs';
 import { launchSignedIn } from '../tests/integration/lib/signed-in-console.mjs';
 import { startOtherWindow, xdotool } from '../tests/integration/lib/x11-tools.mjs';
-import { calmBoard } from '../tests/integration/lib/view-states.mjs';
-import { startDispatchServer } from '../tests/dispatch-server/server.mjs';
+import {
+  calmBoard, card, clearToasts, click, clickOn, startStagingStandIn,
+} from '../tests/integration/lib/view-states.mjs';
 import { cpuShares, processTimes, treePss } from './processCost.mjs';
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
@@ -35,24 +36,13 @@ if (!existsSync(programPath) || !existsSync(path.join(distDir, 'index.html'))) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const js = (value) => JSON.stringify(value);
 const JOINED = '154.755';
 const SCANNED = '453.5';
-const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
-const clickIn = (scope, label) => `(() => {
-  const b = [...document.querySelectorAll(${js(`${scope} button`)})].find((b) => b.getAttribute('aria-label') === ${js(label)} || b.title === ${js(label)} || b.textContent.trim() === ${js(label)});
-  if (!b) return false; b.click(); return true; })()`;
 const toastCards = '[data-scope="toast"][data-part="root"]';
-const closeToasts = `(() => { document.querySelectorAll('${toastCards} button[aria-label="Close"]').forEach((b) => b.click()); return document.querySelectorAll('${toastCards}').length === 0; })()`;
 
 /** Each state: what starts it, the page condition that shows it, and what ends it. */
 function boardStates({ page, standIn, display, host }) {
-  const control = async (name, body = {}) => {
-    const res = await fetch(`${standIn.url}/__control/${name}`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: js(body),
-    });
-    if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
-  };
+  const control = (name, body) => standIn.control(name, body);
   // Voice for longer than any state lasts.
   const talk = async (serverId, frequency) => {
     await control('talk', { serverId, frequency, state: true });
@@ -73,7 +63,7 @@ function boardStates({ page, standIn, display, host }) {
     {
       name: 'two-talking', title: 'two talking, one scanned',
       async enter() {
-        await page.waitFor(clickIn(card(SCANNED), 'Scan channel'));
+        await page.waitFor(click(card(SCANNED), 'Scan channel'));
         await talk(7, JOINED);
         await talk(52, SCANNED);
       },
@@ -82,7 +72,7 @@ function boardStates({ page, standIn, display, host }) {
         await control('voice-feed-stop');
         await control('talk', { serverId: 7, frequency: JOINED, state: false });
         await control('talk', { serverId: 52, frequency: SCANNED, state: false });
-        await page.waitFor(clickIn(card(SCANNED), 'Stop scanning'));
+        await page.waitFor(click(card(SCANNED), 'Stop scanning'));
       },
     },
     {
@@ -108,21 +98,21 @@ function boardStates({ page, standIn, display, host }) {
       async leave() {
         await control('set', { panicStatus: {} });
         await page.waitFor('document.querySelectorAll("[data-panic=\\"true\\"]").length === 0');
-        await page.waitFor(closeToasts);
+        await clearToasts(page);
       },
     },
     {
       name: 'alert', title: 'collapsed card, alert',
       async enter() {
-        await page.waitFor(`(() => { const b = document.querySelector('${card(SCANNED)} button[aria-expanded="true"]'); if (!b) return false; b.click(); return true; })()`);
+        await page.waitFor(clickOn(`${card(SCANNED)} button[aria-expanded="true"]`));
         await control('set', { activeAlerts: { [SCANNED]: { name: 'Signal 100' } } });
       },
       shown: `!!document.querySelector('${card(SCANNED)}.alert-border-pulse')`,
       async leave() {
         await control('set', { activeAlerts: {} });
         await page.waitFor(`!document.querySelector('${card(SCANNED)}.alert-border-pulse')`);
-        await page.waitFor(`(() => { const b = document.querySelector('${card(SCANNED)} button[aria-expanded="false"]'); if (!b) return false; b.click(); return true; })()`);
-        await page.waitFor(closeToasts);
+        await page.waitFor(clickOn(`${card(SCANNED)} button[aria-expanded="false"]`));
+        await clearToasts(page);
       },
     },
     {
@@ -140,14 +130,14 @@ function boardStates({ page, standIn, display, host }) {
       shown: `document.querySelectorAll('${toastCards}').length === 3`,
       async leave() {
         await xdotool(display, 'mousemove', '1599', '999');
-        await page.waitFor(closeToasts);
+        await clearToasts(page);
       },
     },
     {
       name: 'popout', title: 'TX log in its window, live',
       async enter() {
         await talk(12, JOINED);
-        await page.waitFor(clickIn('[data-txlog-panel]', 'Pop out TX Log'));
+        await page.waitFor(click('[data-txlog-panel]', 'Pop out TX Log'));
         popout = await CdpPage.connect(host.debugPort, (url) => url.includes('popout=txlog'));
       },
       shown: talkerShown(12, JOINED),
@@ -184,8 +174,8 @@ async function untilQuiet(pid) {
 /** One program on `drawing` ("software" or "gpu"): the figures of each state. */
 async function measurePath(drawing, wanted) {
   const scratch = tempDir('vp-drawing-bench-');
-  const standIn = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
-  Object.assign(standIn.state, structuredClone(calmBoard));
+  const standIn = await startStagingStandIn(distDir);
+  await standIn.control('set', calmBoard);
   const xvfb = await startXvfb();
   let app;
   const rows = [];
@@ -197,7 +187,7 @@ async function measurePath(drawing, wanted) {
     });
     const choice = app.host.lines.find((l) => l.startsWith('Drawing'));
     await app.page.waitFor('document.querySelectorAll(".zone-column").length === 3', 20000);
-    await app.page.waitFor(closeToasts, 20000);
+    await clearToasts(app.page);
     const pid = app.host.proc.pid;
     await untilQuiet(pid);
     const states = boardStates({ page: app.page, standIn, display: xvfb.display, host: app.host });

@@ -9,10 +9,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
-import { startDispatchServer } from '../dispatch-server/server.mjs';
 import { CdpPage, buildDir, closeMainWindowAndWait, engineCall, programTestFrame } from './lib/host-harness.mjs';
 import { launchSignedIn, until } from './lib/signed-in-console.mjs';
-import { calmBoard, click, shownDialogs } from './lib/view-states.mjs';
+import { calmBoard, click, shownDialogs, startStagingStandIn } from './lib/view-states.mjs';
 import { waitForWindows, windowPicture } from './lib/x11-tools.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -22,8 +21,8 @@ let standIn;
 
 before(async () => {
   mkdirSync(outputDir, { recursive: true });
-  standIn = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: path.join(buildDir, 'dist') });
-  Object.assign(standIn.state, structuredClone(calmBoard));
+  standIn = await startStagingStandIn(path.join(buildDir, 'dist'));
+  await standIn.control('set', calmBoard);
 });
 after(() => standIn?.close());
 
@@ -83,11 +82,6 @@ async function engineOpenGl(app) {
   return gpu.featureStatus.opengl;
 }
 
-const control = async (name, body) => {
-  const res = await fetch(`${standIn.url}/__control/${name}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-  assert.ok(res.ok, `control ${name}: ${res.status}`);
-};
-
 async function signedIn(env = {}) {
   const app = await launchSignedIn({ display: frame.display, dataHome: frame.newDataHome(), standIn, micTone: { freq: 440, ms: 1000, amplitude: 0.1 }, tapOutputs: false, env });
   await app.page.waitFor('document.querySelectorAll(".zone-column").length === 3', 20000);
@@ -113,8 +107,8 @@ describe('drawing', () => {
       await app.page.waitFor(`${shownDialogs} === 0`);
 
       // The log window with an entry: one that has ended, so that it holds still.
-      await control('talk', { serverId: 7, frequency: 154.755, state: true });
-      await control('talk', { serverId: 7, frequency: 154.755, state: false });
+      await standIn.control('talk', { serverId: 7, frequency: 154.755, state: true });
+      await standIn.control('talk', { serverId: 7, frequency: 154.755, state: false });
       await app.page.waitFor('!!document.querySelector(\'[data-txlog-entry][data-live="false"]\')');
       await app.page.waitFor(click('[data-txlog-panel]', 'Pop out TX Log'));
       const popout = await CdpPage.connect(app.host.debugPort, (url) => url.includes('popout=txlog'));

@@ -9,12 +9,11 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import { startDispatchServer } from '../dispatch-server/server.mjs';
 import { buildDir, closeMainWindowAndWait, launchHost, programPath, removeDir, startXvfb, tempDir } from './lib/host-harness.mjs';
 import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/reference-chromium.mjs';
 import { plantHostSettings } from './lib/signed-in-console.mjs';
 import {
-  calmBoard, card, click, count, mouse, settled, shownDialogs, stateWithStatus, step, typeInto,
+  calmBoard, card, click, clickOn, count, mouse, settled, shownDialogs, startStagingStandIn, stateWithStatus, step, typeInto,
 } from './lib/view-states.mjs';
 import { waitForWindows, windowPicture, xdotool } from './lib/x11-tools.mjs';
 import { lookFaults } from './lib/animation-looks.mjs';
@@ -31,18 +30,9 @@ before(() => {
 after(() => Promise.all(standIns.map((s) => s.close())));
 
 async function standIn() {
-  const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
+  const server = await startStagingStandIn(distDir);
   standIns.push(server);
-  return {
-    url: server.url,
-    statusRequests: () => server.requests.filter((r) => r.route === 'GET /radio/dispatch/status').length,
-    async control(name, body = {}) {
-      const res = await fetch(`${server.url}/__control/${name}`, {
-        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: js(body),
-      });
-      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
-    },
-  };
+  return server;
 }
 
 // Runs in the page: the look of each target on every frame for `ms`, as [time, value] at each change
@@ -128,12 +118,12 @@ const STATES = [
     ],
     picture: '.zone-column[data-collapsed="true"] .animate-pulse',
     async enter({ driver }) {
-      await step(driver, `(() => { const b = document.querySelector('.zone-column[data-zone-id="county"] button[aria-expanded="true"]'); if (!b) return false; b.click(); return true; })()`, 'fold the zone');
-      await step(driver, '(() => { const b = document.querySelector("[data-txlog-fold]"); if (!b) return false; b.click(); return true; })()', 'fold the log');
+      await step(driver, clickOn('.zone-column[data-zone-id="county"] button[aria-expanded="true"]'), 'fold the zone');
+      await step(driver, clickOn('[data-txlog-fold]'), 'fold the log');
       await step(driver, '!!document.querySelector(".zone-column[data-collapsed=\\"true\\"] .animate-pulse") && !!document.querySelector("[data-txlog-live-dot]")', 'the folded dots');
     },
     async leave({ driver, server }) {
-      await step(driver, '(() => { const b = document.querySelector(".zone-column[data-collapsed=\\"true\\"] button"); if (!b) return false; b.click(); return true; })()', 'open the zone');
+      await step(driver, clickOn('.zone-column[data-collapsed="true"] button'), 'open the zone');
       await step(driver, click('[data-txlog-panel]', 'Expand TX Log'), 'open the log');
       await server.control('talk', { serverId: 7, frequency: 154.755, state: false });
       await stateWithStatus(driver, server, `${count('[data-transmitting="true"]')} === 0 && ${count('[data-txlog-entry][data-live="true"]')} === 0`, 'the talk ends');
@@ -181,7 +171,7 @@ const STATES = [
     targets: [{ name: 'card', selector: card('453.5'), look: 'alert' }],
     picture: card('453.5'),
     async enter({ driver, server }) {
-      await step(driver, `(() => { const b = document.querySelector('${card('453.5')} button[aria-expanded="true"]'); if (!b) return false; b.click(); return true; })()`, 'fold the card');
+      await step(driver, clickOn(`${card('453.5')} button[aria-expanded="true"]`), 'fold the card');
       await server.control('set', { activeAlerts: { '453.5': { name: 'Signal 100' } } });
       await stateWithStatus(driver, server, `!!document.querySelector('${card('453.5')}.alert-border-pulse')`, 'the alert');
     },

@@ -11,7 +11,6 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
-import { startDispatchServer } from '../dispatch-server/server.mjs';
 import {
   CdpPage, buildDir, closeMainWindowAndWait, launchHost, programPath, removeDir, startXvfb, tempDir,
 } from './lib/host-harness.mjs';
@@ -21,7 +20,7 @@ import { holdEndlessAnimationsSource } from './lib/endless-animations.mjs';
 import { probeExpression } from './lib/view-probe.mjs';
 import { contrastFigures, differences } from './lib/view-compare.mjs';
 import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/reference-chromium.mjs';
-import { stageTheme, themes } from './lib/view-states.mjs';
+import { stageTheme, startStagingStandIn, themes } from './lib/view-states.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const outputDir = path.join(repo, 'tests', 'output', 'program-views');
@@ -41,20 +40,10 @@ after(async () => {
   await Promise.all(standIns.map((s) => s.close()));
 });
 
-/** A stand-in server of its own for each engine, so that neither console shows on the other's board. */
 async function standIn() {
-  const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir: distDir });
+  const server = await startStagingStandIn(distDir);
   standIns.push(server);
-  return {
-    url: server.url,
-    statusRequests: () => server.requests.filter((r) => r.route === 'GET /radio/dispatch/status').length,
-    async control(name, body = {}) {
-      const res = await fetch(`${server.url}/__control/${name}`, {
-        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-      });
-      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
-    },
-  };
+  return server;
 }
 
 // The union of the boxes of what `selector` matches, with a margin, inside the window (CSS pixels).

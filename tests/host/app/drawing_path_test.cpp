@@ -54,12 +54,10 @@ TEST(DrawingPath, ChoosesFromTheVariableElseFromTheRenderer) {
       {"gpu", no_context(), DrawingPath::Gpu, "Drawing with OpenGL on the GPU, as VELLICOR_DRAWING=gpu asks"},
       {"fast", renderer("NVIDIA GeForce RTX 3060/PCIe/SSE2"), DrawingPath::Gpu,
        "Drawing with OpenGL on the GPU: the renderer is NVIDIA GeForce RTX 3060/PCIe/SSE2; "
-       "VELLICOR_DRAWING=fast "
-       "is neither \"software\" nor \"gpu\" and was ignored"},
+       "VELLICOR_DRAWING=fast is neither \"software\" nor \"gpu\" and was ignored"},
       {"", renderer("softpipe"), DrawingPath::Software,
-       "Drawing in software: the OpenGL renderer is softpipe, a software rasterizer (VELLICOR_DRAWING=gpu "
-       "draws "
-       "with it anyway)"},
+       "Drawing in software: the OpenGL renderer is softpipe, a software rasterizer "
+       "(VELLICOR_DRAWING=gpu draws with it anyway)"},
   };
   for (const auto& c : cases) {
     const DrawingChoice choice = choose_drawing_path(c.forced, [&] { return c.probe; });

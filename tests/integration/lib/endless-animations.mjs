@@ -1,7 +1,7 @@
 // Every endless animation of a page held at its start, from the page's first script on. The
 // probe reads them at their start anyway, so the pictures show that same moment; and a page
-// that animates nothing draws no frames between states: the program, which composites in
-// software, otherwise redraws its whole window every frame for one pulsing dot (about two cores).
+// that animates nothing draws no frames between states. A zero rate also keeps the page's
+// animation clock off them.
 
 function holdEndlessAnimations() {
   const holdAll = () => {

@@ -84,12 +84,13 @@ function viewProbe(roots) {
 
   // Every endless animation is held at its start while the probe reads, and every other one is
   // taken to its end, so that both engines are read at the same moment of the same state. Those
-  // that ran go on afterwards.
+  // that moved go on afterwards: by themselves, or, paused, by the page's animation clock, which
+  // leaves one at a zero rate alone.
   const held = [];
   for (const animation of document.getAnimations()) {
     try {
       if (animation.effect?.getComputedTiming().iterations === Infinity) {
-        if (animation.playState === 'running' && animation.playbackRate !== 0) held.push(animation);
+        if (animation.playbackRate !== 0) held.push(animation);
         // Held by a zero rate, not pause(): after pause() and play() the program's engine no
         // longer ends the animation when its class goes, so it would flash on in later states.
         animation.playbackRate = 0;

@@ -6,6 +6,7 @@
 // elements that state changes (see view-probe.mjs). The stand-in gives control(name, body), its
 // url and statusRequests(), the number of status requests it has had.
 import { populatedBoard } from '../../e2e/populatedBoard.mjs';
+import { startDispatchServer } from '../../dispatch-server/server.mjs';
 import { until } from './signed-in-console.mjs';
 
 export const themes = ['dark-minimal', 'dark', 'dark-blue', 'basic', 'basic-dark'];
@@ -23,6 +24,28 @@ export const calmBoard = (() => {
 })();
 
 const js = (value) => JSON.stringify(value);
+
+/**
+ * A stand-in server serving the built console from `staticDir`, as the staging wants it: its url,
+ * control(name, body), statusRequests(), the events it saw and close(). One for each engine, so
+ * that neither console shows on the other's board.
+ */
+export async function startStagingStandIn(staticDir) {
+  const server = await startDispatchServer({ scenario: 'basic', port: 0, staticDir });
+  return {
+    url: server.url,
+    statusRequests: () => server.requests.filter((r) => r.route === 'GET /radio/dispatch/status').length,
+    events: server.events,
+    async control(name, body = {}) {
+      const res = await fetch(`${server.url}/__control/${name}`, {
+        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: js(body),
+      });
+      if (!res.ok) throw new Error(`control ${name}: ${res.status} ${await res.text()}`);
+    },
+    close: () => server.close(),
+  };
+}
+
 export const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
 const dialog = '[role=dialog]';
 const toastGroup = '[data-scope="toast"][data-part="group"]';
@@ -33,6 +56,8 @@ const toastCards = '[data-scope="toast"][data-part="root"]';
 const findButton = (scope, name) =>
   `[...document.querySelectorAll(${js(`${scope} button`)})].find((b) => b.getAttribute('aria-label') === ${js(name)} || b.textContent.trim() === ${js(name)})`;
 export const click = (scope, name) => `(() => { const b = ${findButton(scope, name)}; if (!b || b.disabled) return false; b.click(); return true; })()`;
+/** Clicks the first element that `selector` matches. */
+export const clickOn = (selector) => `(() => { const e = document.querySelector(${js(selector)}); if (!e) return false; e.click(); return true; })()`;
 export const typeInto = (selector, text) =>
   `(() => { const f = document.querySelector(${js(selector)}); if (!f) return false; f.focus(); f.value = ${js(text)};` +
   " f.dispatchEvent(new InputEvent('input', { bubbles: true })); return true; })()";
