@@ -241,19 +241,31 @@ test.describe('dragging users', () => {
    * the row is expected to stay put, it waits for the drag to start and for the row to show in the
    * target list before letting go. A gesture that a loaded machine lost on the way is let go where
    * it started, which moves nobody, and made afresh from where the rows are then.
+   *
+   * Over the target the pointer keeps moving a pixel to and fro until the row shows there. The list
+   * ignores drag events for 30 ms after each place the row takes, and a fast machine brings the
+   * whole way over within those 30 ms; a browser repeats its drag events while the pointer rests,
+   * but the page under test only gets one for each move.
    */
   async function dragRow(page: Page, from: Locator, to: Locator, { draggable = true } = {}) {
     const gesture = async () => {
       const a = (await from.boundingBox())!;
       const b = (await to.boundingBox())!;
+      const [x, y] = [b.x + b.width / 2, b.y + b.height / 2];
       await page.mouse.move(a.x + 40, a.y + a.height / 2);
       await page.mouse.down();
       try {
         await page.mouse.move(a.x + 45, a.y + a.height / 2 + 5, { steps: 3 });
         if (draggable) await expect(page.locator('body')).toHaveClass(/is-dragging/, { timeout: 2000 });
-        await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 8 });
-        await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2 + 2, { steps: 2 });
-        if (draggable) await expect(to.locator('.sortable-ghost')).toHaveCount(1, { timeout: 2000 });
+        await page.mouse.move(x, y, { steps: 8 });
+        await page.mouse.move(x, y + 2, { steps: 2 });
+        if (!draggable) return;
+        const ghost = to.locator('.sortable-ghost');
+        for (let nudge = 1, deadline = Date.now() + 2000; (await ghost.count()) !== 1; nudge = -nudge) {
+          if (Date.now() > deadline) throw new Error('the dragged row never showed in the target list');
+          await page.waitForTimeout(50);
+          await page.mouse.move(x, y + 2 + nudge);
+        }
       } catch (err) {
         await page.mouse.move(a.x + 40, a.y + a.height / 2, { steps: 8 });
         await page.mouse.up();
