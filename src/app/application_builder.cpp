@@ -42,10 +42,10 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupStep step) {
 std::string ApplicationBuilder::run(GeneratedContext context) {
   // The web engine takes its switches from QTWEBENGINE_CHROMIUM_FLAGS (it
   // ignores the program's own arguments), once for the one engine of all
-  // windows. Switches already there, such as a test's fake media device, stay.
+  // windows, when the first web profile is made; they are set with the drawing
+  // path's below. Switches already there, such as a test's fake media device, stay.
   const std::string inherited = qgetenv(kChromiumFlagsVariable).toStdString();
   const std::string flags = chromium_flags(context.browser_args, inherited);
-  qputenv(kChromiumFlagsVariable, QByteArray::fromStdString(flags));
   static char program_name[] = "vellicor-panel";
   static char* argv[] = {program_name, nullptr};
   static int argc = 1;
@@ -80,7 +80,7 @@ std::string ApplicationBuilder::run(GeneratedContext context) {
   QString program_file;
   {
     QApplication qt_app(argc, argv);
-    // Before the first window and the web profile (which reads the engine's switches) exist.
+    // Before the first window and the web profile exist.
     const DrawingChoice drawing =
         choose_drawing_path(environment_value(kDrawingVariable), probe_opengl_renderer);
     log_line(drawing.line);

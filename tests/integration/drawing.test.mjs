@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PNG } from 'pngjs';
 import { CdpPage, buildDir, closeMainWindowAndWait, engineCall, programTestFrame } from './lib/host-harness.mjs';
+import { rgbOfPng } from './lib/rgb-picture.mjs';
 import { launchSignedIn, until } from './lib/signed-in-console.mjs';
 import { calmBoard, click, shownDialogs, startStagingStandIn } from './lib/view-states.mjs';
 import { waitForWindows, windowPicture } from './lib/x11-tools.mjs';
@@ -29,10 +29,7 @@ after(() => standIn?.close());
 /** The page's own picture of itself, as { width, height, rgb }. */
 async function pageCapture(page) {
   const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
-  const png = PNG.sync.read(Buffer.from(data, 'base64'));
-  const rgb = Buffer.alloc(png.width * png.height * 3);
-  for (let i = 0; i < png.width * png.height; i++) png.data.copy(rgb, i * 3, i * 4, i * 4 + 3);
-  return { width: png.width, height: png.height, rgb };
+  return rgbOfPng(Buffer.from(data, 'base64'));
 }
 
 function writePpm(file, { width, height, rgb }) {
@@ -74,7 +71,6 @@ async function assertWindowShowsPage(page, title, name) {
   });
   assert.ok(figures.colours >= 50, `${name}: the window shows ${figures.colours} colours, not a board`);
 }
-
 
 /** The engine's own word on its OpenGL ("disabled_off" once its GPU is switched off; chrome://gpu). */
 async function engineOpenGl(app) {

@@ -8,9 +8,9 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { PNG } from 'pngjs';
 import { buildDir, closeMainWindowAndWait, launchHost, programPath, removeDir, startXvfb, tempDir } from './lib/host-harness.mjs';
 import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/reference-chromium.mjs';
+import { rgbOfPng } from './lib/rgb-picture.mjs';
 import { plantHostSettings } from './lib/signed-in-console.mjs';
 import {
   calmBoard, card, click, clickOn, count, mouse, settled, shownDialogs, startStagingStandIn, stateWithStatus, step, typeInto,
@@ -235,10 +235,8 @@ async function chromiumEngine(server, viewport) {
     evaluate: (expression) => page.evaluate(expression),
     waitFor: (expression, timeoutMs) => pollUntil((e) => page.evaluate(e), expression, timeoutMs),
     async picture(box) {
-      const png = PNG.sync.read(await page.screenshot({ clip: box }));
-      const rgb = Buffer.alloc(png.width * png.height * 3);
-      for (let i = 0; i < png.width * png.height; i++) png.data.copy(rgb, i * 3, i * 4, i * 4 + 3);
-      return cropKey({ width: png.width, rgb }, { x: 0, y: 0, width: png.width, height: png.height });
+      const picture = rgbOfPng(await page.screenshot({ clip: box }));
+      return cropKey(picture, { x: 0, y: 0, width: picture.width, height: picture.height });
     },
     close: () => browser.close(),
   };

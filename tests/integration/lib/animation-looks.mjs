@@ -27,4 +27,3 @@ export function lookFaults(series, { period, min, max, look = (v) => v, turns = 
   if (changes < CHANGES_PER_PERIOD.fewest || changes > CHANGES_PER_PERIOD.most) faults.push(`${changes.toFixed(1)} changes a period, not 8`);
   return faults;
 }
-

@@ -242,19 +242,21 @@ export async function listTargets(debugPort) {
 // One call of the Chrome DevTools Protocol on the engine itself (not a page), such as SystemInfo.getInfo.
 export async function engineCall(debugPort, method, params = {}) {
   const { webSocketDebuggerUrl } = await (await fetch(`http://127.0.0.1:${debugPort}/json/version`)).json();
-  const ws = new WebSocket(webSocketDebuggerUrl);
+  const engine = new CdpPage(await openSocket(webSocketDebuggerUrl), { type: 'browser', url: webSocketDebuggerUrl });
   try {
-    await new Promise((resolve, reject) => {
-      ws.once('open', resolve);
-      ws.once('error', reject);
-    });
-    ws.send(JSON.stringify({ id: 1, method, params }));
-    const answer = JSON.parse(String(await new Promise((resolve) => ws.once('message', resolve))));
-    if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
-    return answer.result;
+    return await engine.send(method, params);
   } finally {
-    ws.close();
+    engine.close();
   }
+}
+
+async function openSocket(url) {
+  const ws = new WebSocket(url);
+  await new Promise((resolve, reject) => {
+    ws.once('open', resolve);
+    ws.once('error', reject);
+  });
+  return ws;
 }
 
 export class CdpPage {
@@ -284,14 +286,7 @@ export class CdpPage {
     for (;;) {
       try {
         const target = (await listTargets(debugPort)).find((t) => match(t.url));
-        if (target) {
-          const ws = new WebSocket(target.webSocketDebuggerUrl);
-          await new Promise((resolve, reject) => {
-            ws.once('open', resolve);
-            ws.once('error', reject);
-          });
-          return new CdpPage(ws, target);
-        }
+        if (target) return new CdpPage(await openSocket(target.webSocketDebuggerUrl), target);
       } catch {
         // The debugging server is not up yet.
       }
