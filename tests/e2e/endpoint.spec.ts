@@ -18,12 +18,29 @@ function closedPort(): Promise<number> {
 
 /**
  * A press of the mouse where a card's first button of this name is drawn, as a dispatcher's click
- * lands: at a place on the screen, so a page that ignores the pointer ignores it too.
+ * lands: at a place on the screen, so a page that ignores the pointer ignores it too. It is aimed
+ * as a hand aims, once the button has stood still for a moment where a press would hit it: the
+ * board is still settling just after it shows. A page that ignores the pointer never gets there.
  */
 async function clickWithTheMouse(page: Page, name: string) {
-  const box = await page.getByRole('button', { name }).first().boundingBox();
-  if (!box) throw new Error(`no button "${name}" on screen`);
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const button = page.getByRole('button', { name }).first();
+  let aim: { x: number; y: number } | undefined;
+  await expect
+    .poll(
+      async () => {
+        const box = await button.boundingBox();
+        if (!box) return `no button "${name}" on screen`;
+        const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        const hit = await button.evaluate((el, { x, y }) => el.contains(document.elementFromPoint(x, y)), point);
+        const still = aim?.x === point.x && aim?.y === point.y;
+        aim = point;
+        if (!hit) return `a press at the button "${name}" hits something else`;
+        return still ? 'aimed' : 'moving';
+      },
+      { intervals: [100] },
+    )
+    .toBe('aimed');
+  await page.mouse.click(aim!.x, aim!.y);
 }
 
 const sent = (events: Array<{ event: string; payload: unknown }>, name: string) => events.filter((e) => e.event === name).map((e) => e.payload);
