@@ -15,7 +15,7 @@ import { CdpPage, closeMainWindowAndWait, programPath, removeDir, startXvfb, tem
 import { launchSignedIn } from '../tests/integration/lib/signed-in-console.mjs';
 import { startOtherWindow, xdotool } from '../tests/integration/lib/x11-tools.mjs';
 import {
-  calmBoard, card, clearToasts, click, clickOn, startStagingStandIn,
+  calmBoard, card, clearToasts, click, clickOn, startStagingStandIn, toastCards,
 } from '../tests/integration/lib/view-states.mjs';
 import { cpuShares, processTimes, treePss } from './processCost.mjs';
 
@@ -38,7 +38,6 @@ if (!existsSync(programPath) || !existsSync(path.join(distDir, 'index.html'))) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const JOINED = '154.755';
 const SCANNED = '453.5';
-const toastCards = '[data-scope="toast"][data-part="root"]';
 
 /** Each state: what starts it, the page condition that shows it, and what ends it. */
 function boardStates({ page, standIn, display, host }) {

@@ -13,7 +13,7 @@ import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/ref
 import { rgbOfPng } from './lib/rgb-picture.mjs';
 import { plantHostSettings } from './lib/signed-in-console.mjs';
 import {
-  calmBoard, card, click, clickOn, count, mouse, settled, shownDialogs, startStagingStandIn, stateWithStatus, step, typeInto,
+  boxAround, calmBoard, card, click, clickOn, count, mouse, settled, shownDialogs, startStagingStandIn, stateWithStatus, step, typeInto,
 } from './lib/view-states.mjs';
 import { waitForWindows, windowPicture, xdotool } from './lib/x11-tools.mjs';
 import { lookFaults } from './lib/animation-looks.mjs';
@@ -199,13 +199,6 @@ function cropKey({ width, rgb }, box) {
   return parts.join('');
 }
 
-const boxOf = (selector, margin) => `(() => {
-  const b = document.querySelector(${js(selector)})?.getBoundingClientRect();
-  if (!b) return null;
-  const x = Math.max(0, Math.floor(b.left - ${margin})), y = Math.max(0, Math.floor(b.top - ${margin}));
-  return { x, y, width: Math.min(innerWidth, Math.ceil(b.right + ${margin})) - x, height: Math.min(innerHeight, Math.ceil(b.bottom + ${margin})) - y };
-})()`;
-
 async function programEngine(display, server) {
   const dataHome = tempDir('vp-animations-');
   plantHostSettings(dataHome, { endpoint: server.url, ptt_key: 'T', has_configured_endpoint: true, ptt_type: 'keyboard', ptt_mouse_button: 0 });
@@ -256,7 +249,7 @@ async function walk(driver, server) {
     const longest = Math.max(...state.targets.map((t) => LOOKS[t.look].period));
     const recording = driver.evaluate(recordLooks(state.targets, 2.6 * longest));
     // Pictures at moments spread over the recording, away from the clock's grid.
-    const box = await driver.evaluate(boxOf(state.picture, state.margin ?? 2));
+    const box = await driver.evaluate(boxAround(state.picture, state.margin ?? 2));
     const pictures = new Set();
     for (let i = 0; i < 6; i++) {
       await sleep(longest / 6 + 23);

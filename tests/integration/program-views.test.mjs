@@ -20,7 +20,7 @@ import { holdEndlessAnimationsSource } from './lib/endless-animations.mjs';
 import { probeExpression } from './lib/view-probe.mjs';
 import { contrastFigures, differences } from './lib/view-compare.mjs';
 import { hostBridgeStandIn, launchReferenceChromium, pollUntil } from './lib/reference-chromium.mjs';
-import { stageTheme, startStagingStandIn, themes } from './lib/view-states.mjs';
+import { boxAround, stageTheme, startStagingStandIn, themes } from './lib/view-states.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const outputDir = path.join(repo, 'tests', 'output', 'program-views');
@@ -45,14 +45,6 @@ async function standIn() {
   standIns.push(server);
   return server;
 }
-
-// The union of the boxes of what `selector` matches, with a margin, inside the window (CSS pixels).
-const cropBox = (selector) => `(() => {
-  const boxes = [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.getBoundingClientRect()).filter((b) => b.width > 0);
-  if (!boxes.length) return null;
-  const x = Math.max(0, Math.min(...boxes.map((b) => b.left)) - 8), y = Math.max(0, Math.min(...boxes.map((b) => b.top)) - 8);
-  return { x, y, width: Math.min(innerWidth, Math.max(...boxes.map((b) => b.right)) + 8) - x, height: Math.min(innerHeight, Math.max(...boxes.map((b) => b.bottom)) + 8) - y };
-})()`;
 
 async function programDriver(app) {
   const wrap = (page, name) => ({
@@ -157,7 +149,7 @@ async function walk(driver, server, theme, pictures) {
     writeFileSync(path.join(pictures, `${theme}-${state}.png`), picture);
     // Cut from the picture of the state: the same moment, and a capture (a whole redraw) fewer.
     for (const [name, selector] of Object.entries(parts)) {
-      const clip = await on.evaluate(cropBox(selector));
+      const clip = await on.evaluate(boxAround(selector, 8));
       assert.ok(clip, `${theme} / ${state}: nothing to picture for ${name} (${selector})`);
       crops.push({ picture, clip, width: await on.evaluate('innerWidth'), file: path.join(pictures, `${theme}-${name}.png`) });
     }

@@ -49,7 +49,7 @@ export async function startStagingStandIn(staticDir) {
 export const card = (frequency) => `.channel-card[data-frequency="${frequency}"]`;
 const dialog = '[role=dialog]';
 const toastGroup = '[data-scope="toast"][data-part="group"]';
-const toastCards = '[data-scope="toast"][data-part="root"]';
+export const toastCards = '[data-scope="toast"][data-part="root"]';
 
 // Page-side steps, also for other tests that stage the board. A button is found by its label or
 // its text, inside `scope`.
@@ -68,6 +68,19 @@ export const count = (selector) => `document.querySelectorAll(${js(selector)}).l
 export const shownDialogs = `[...document.querySelectorAll('${dialog}')].filter((d) => d.getClientRects().length > 0 && d.dataset.state !== 'closed').length`;
 export const hasText = (scope, text) => `[...document.querySelectorAll(${js(scope)})].some((e) => e.textContent.includes(${js(text)}))`;
 // No transition running, a frame after the call (what a change just started is then running).
+/**
+ * The box of everything `selector` matches and shows, with `margin` around it, inside the window,
+ * in whole CSS pixels; null when nothing shows.
+ */
+export const boxAround = (selector, margin) => `(() => {
+  const boxes = [...document.querySelectorAll(${js(selector)})].map((e) => e.getBoundingClientRect()).filter((b) => b.width > 0);
+  if (!boxes.length) return null;
+  const x = Math.max(0, Math.floor(Math.min(...boxes.map((b) => b.left)) - ${margin}));
+  const y = Math.max(0, Math.floor(Math.min(...boxes.map((b) => b.top)) - ${margin}));
+  const right = Math.min(innerWidth, Math.ceil(Math.max(...boxes.map((b) => b.right)) + ${margin}));
+  const bottom = Math.min(innerHeight, Math.ceil(Math.max(...boxes.map((b) => b.bottom)) + ${margin}));
+  return { x, y, width: right - x, height: bottom - y };
+})()`;
 export const settled = `new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)))
   .then(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'))`;
 
